@@ -39,9 +39,44 @@ int hw_return_to_menu(void);                           /* runs /usr/gp2x/gp2xmen
 
 /* ---- Images ------------------------------------------------------------- */
 
+SDL_Surface *image_load(const char *path, Uint32 key);  /* decodes a file, keys it, copies it to the screen's format; null on failure */
+const char *image_detect_type(const char *path);        /* "bmp", "png", ... by content, or "Unknown" */
+
 /* ---- Sound and music ---------------------------------------------------- */
 
+Mix_Chunk *sound_load(const char *path);                /* loads a sample; null on failure */
+void sound_free(Mix_Chunk *chunk);                      /* stops and frees a sample; null does nothing */
+void sound_set_volume(int channel, int volume);         /* channel volume 0-128, -1 for all */
+void sound_pause(int channel);                          /* pauses a channel, -1 for all */
+void sound_halt(int channel);                           /* stops a channel, -1 for all */
+void sound_fade_out(int channel, int ms);               /* fades a channel out, -1 for all */
+void sound_play(Mix_Chunk *chunk, int channel, int loops); /* plays on a channel, -1 for the first free */
+void sound_play_timed(Mix_Chunk *chunk, int channel, int loops, int ticks); /* the same, stopping after ticks ms */
+void sound_fade_in(Mix_Chunk *chunk, int channel, int loops, int ms); /* plays, fading in over ms */
+void sound_fade_in_timed(Mix_Chunk *chunk, int channel, int loops, int ms, int ticks); /* fades in, stops after ticks ms */
+Mix_Music *music_load(const char *path);                /* loads a music file; null on failure */
+void music_free(Mix_Music *music);                      /* waits for a fade-out, halts and frees; null does nothing */
+const char *music_type_name(Mix_Music *music);          /* "MP3 format", ...; null names the playing music */
+void music_set_volume(int volume);                      /* music volume 0-128 */
+void music_set_position(double position);               /* moves within the playing music */
+void music_play(Mix_Music *music, int loops);           /* starts music unless some is playing */
+void music_fade_in(Mix_Music *music, int loops, int ms); /* the same, fading in over ms */
+void music_fade_in_at(Mix_Music *music, int loops, int ms, double position); /* fades in from a position */
+void music_fade_out(int ms);                            /* starts a fade-out; waits 100 ms if one cannot start */
+void music_halt(void);                                  /* stops the music, paused music included */
+void music_toggle_pause(void);                          /* pauses playing music, else resumes */
+
 /* ---- Fonts and text ----------------------------------------------------- */
+
+TTF_Font *font_load(const char *path, int size);        /* opens a TrueType font; null on failure */
+void font_close(TTF_Font *font);                        /* closes a font; null closes nothing */
+SDL_Surface *text_render_solid(TTF_Font *font, SDL_PixelFormat *format, const char *text, Uint32 colour); /* new surface, unsmoothed */
+SDL_Surface *text_render_shaded(TTF_Font *font, SDL_PixelFormat *format, const char *text, Uint32 colour, Uint32 background); /* smoothed, opaque background */
+SDL_Surface *text_render_blended(TTF_Font *font, SDL_PixelFormat *format, const char *text, Uint32 colour); /* smoothed, with alpha */
+void text_draw_solid_centered(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y, Uint32 colour); /* solid text centred on (x, y) */
+void text_draw_shaded_centered(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y, Uint32 colour, Uint32 background); /* shaded text centred on (x, y) */
+void text_draw_blended_centered(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y, Uint32 colour); /* blended text centred on (x, y) */
+void text_draw_blended_shadowed(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y, Uint32 colour, Uint32 shadow); /* blended text over a shadow one pixel right and down */
 
 /* ---- Console hardware --------------------------------------------------- */
 

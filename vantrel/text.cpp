@@ -1,0 +1,129 @@
+// text.cpp - TrueType fonts and text over SDL_ttf: open and close fonts with
+// step reports, render a line in one of three qualities, and draw it centred
+// on a point, with or without a one-pixel shadow.
+
+#include "vantrel.h"
+
+#include <stdio.h>  // printf, puts: the step reports
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+namespace {
+
+// A pixel value of `format` as the colour that SDL_ttf takes.
+SDL_Color colour_of(SDL_PixelFormat *format, Uint32 pixel)
+{
+    SDL_Color colour = {};
+    SDL_GetRGB(pixel, format, &colour.r, &colour.g, &colour.b);
+    return colour;
+}
+
+// Blits all of `source` with its top-left corner at (left, top); the blit clips.
+void blit_at(SDL_Surface *target, SDL_Surface *source, int left, int top, int w, int h)
+{
+    SDL_Rect where;
+    where.x = Sint16(left);
+    where.y = Sint16(top);
+    where.w = Uint16(w);
+    where.h = Uint16(h);
+    SDL_UpperBlit(source, nullptr, target, &where);
+}
+
+// Draws a rendered text centred on (x, y); nothing when it did not render.
+void draw_centered(SDL_Surface *target, SDL_Surface *rendered, int x, int y)
+{
+    if (!rendered)
+        return;
+    blit_at(target, rendered, x - rendered->w / 2, y - rendered->h / 2, rendered->w, rendered->h);
+    SDL_FreeSurface(rendered);
+}
+
+} // namespace
+
+extern "C" TTF_Font *font_load(const char *path, int size)
+{
+    printf("Loading \"%s\"...", path);
+    TTF_Font *font = TTF_OpenFont(path, size);
+    if (font) {
+        puts("\t\t\t\tOK");
+        return font;
+    }
+    puts("\t\t\t\tERROR");
+    TTF_Quit();
+    SDL_Quit();
+    return nullptr;
+}
+
+extern "C" void font_close(TTF_Font *font)
+{
+    printf("Closing font...");
+    if (font) // SDL_ttf takes no null font
+        TTF_CloseFont(font);
+    puts("\t\t\t\tOK");
+}
+
+extern "C" SDL_Surface *text_render_solid(TTF_Font *font, SDL_PixelFormat *format, const char *text, Uint32 colour)
+{
+    if (!font)
+        return nullptr;
+    return TTF_RenderText_Solid(font, text, colour_of(format, colour));
+}
+
+extern "C" SDL_Surface *text_render_shaded(TTF_Font *font, SDL_PixelFormat *format, const char *text, Uint32 colour,
+                                           Uint32 background)
+{
+    if (!font)
+        return nullptr;
+    SDL_Color fg = colour_of(format, colour);
+    SDL_Color bg = colour_of(format, background);
+    return TTF_RenderText_Shaded(font, text, fg, bg);
+}
+
+extern "C" SDL_Surface *text_render_blended(TTF_Font *font, SDL_PixelFormat *format, const char *text, Uint32 colour)
+{
+    if (!font)
+        return nullptr;
+    return TTF_RenderText_Blended(font, text, colour_of(format, colour));
+}
+
+extern "C" void text_draw_solid_centered(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y,
+                                         Uint32 colour)
+{
+    draw_centered(target, text_render_solid(font, target->format, text, colour), x, y);
+}
+
+extern "C" void text_draw_shaded_centered(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y,
+                                          Uint32 colour, Uint32 background)
+{
+    draw_centered(target, text_render_shaded(font, target->format, text, colour, background), x, y);
+}
+
+extern "C" void text_draw_blended_centered(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y,
+                                           Uint32 colour)
+{
+    draw_centered(target, text_render_blended(font, target->format, text, colour), x, y);
+}
+
+extern "C" void text_draw_blended_shadowed(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y,
+                                           Uint32 colour, Uint32 shadow)
+{
+    SDL_Surface *front = text_render_blended(font, target->format, text, colour);
+    SDL_Surface *back = text_render_blended(font, target->format, text, shadow);
+    if (!front) {
+        if (back)
+            SDL_FreeSurface(back);
+        return;
+    }
+    // Both blits take the text's own size; the text lies one pixel up and left.
+    int w = front->w;
+    int h = front->h;
+    int left = x - w / 2;
+    int top = y - h / 2;
+    if (back)
+        blit_at(target, back, left, top, w, h);
+    blit_at(target, front, left - 1, top - 1, w, h);
+    SDL_FreeSurface(front);
+    if (back)
+        SDL_FreeSurface(back);
+}
