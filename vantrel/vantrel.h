@@ -33,6 +33,23 @@ int hw_return_to_menu(void);                           /* runs /usr/gp2x/gp2xmen
 
 /* ---- Input -------------------------------------------------------------- */
 
+extern int input_buttons[19];      /* console buttons 0-18: 1 pressed, 0 released */
+extern int input_dir_up;           /* direction outputs of the stick, 1 active, */
+extern int input_dir_up_left;      /* each from its direction button in the mode */
+extern int input_dir_left;         /* of the last input_update */
+extern int input_dir_down_left;
+extern int input_dir_down;
+extern int input_dir_down_right;
+extern int input_dir_right;
+extern int input_dir_up_right;
+
+void input_reset(void);                        /* clears flags and outputs, starts the poll window */
+void input_update(int mode);                   /* at most every 16 ms: polls events, then applies the mode */
+void input_poll_events(void);                  /* drains SDL's queue into the button flags */
+void input_apply_direction_mode(int mode);     /* direction outputs from buttons 0-7 in mode 1-6 */
+void input_button_down(Uint8 button);          /* marks button 0-18 pressed */
+void input_button_up(Uint8 button);            /* marks button 0-18 released */
+
 /* ---- Surfaces, screen settings and screenshots -------------------------- */
 
 /* ---- Drawing, rotation and zoom ----------------------------------------- */
