@@ -7,6 +7,7 @@
 #ifndef MMSP2_MODEL_H
 #define MMSP2_MODEL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -35,6 +36,41 @@ int mmsp2_display_save_png(const char *path);
 void mmsp2_fail_next(const char *what);
 /* The number of violations since the last reset. */
 unsigned long mmsp2_violations(void);
+
+/* ---- Further calls for tests -------------------------------------------- */
+
+/* One register access through the seam's accessors. */
+typedef struct mmsp2_access {
+    uint32_t window; /* physical base: 0xC0000000 (I/O) or 0xE0020000 (blitter) */
+    uint32_t offset; /* byte offset within the window */
+    uint32_t value;  /* the value read or written */
+    uint8_t width;   /* 16 or 32 */
+    uint8_t write;   /* 1 for a write, 0 for a read */
+} mmsp2_access;
+
+/* The register accesses since the last reset or clear, oldest first; the
+ * trace keeps the first MMSP2_TRACE_LIMIT and counts the rest as dropped. */
+#define MMSP2_TRACE_LIMIT 262144
+size_t mmsp2_trace_length(void);
+int mmsp2_trace_entry(size_t index, mmsp2_access *entry); /* 0, or -1 past the end */
+unsigned long mmsp2_trace_dropped(void);
+void mmsp2_trace_clear(void);
+
+/* The mappings of a window (by physical base) that are in place now. */
+int mmsp2_mappings(uint32_t base);
+/* Copies `length` bytes of a memory window (the ARM940T bank or video
+ * memory) from physical address `physical`; 0, or -1 outside a window. */
+int mmsp2_memory_read(uint32_t physical, void *buffer, size_t length);
+/* Stores `length` bytes into a memory window; 0, or -1 outside a window. */
+int mmsp2_memory_write(uint32_t physical, const void *buffer, size_t length);
+/* The reason given with the last violation, or "" when there is none. */
+const char *mmsp2_last_violation(void);
+
+/* While `hold` is non-zero a started blitter operation stays busy; it
+ * completes when the hold is released. */
+void mmsp2_blitter_hold(int hold);
+/* Frames shown since the last reset (programmings of the start address). */
+unsigned long mmsp2_display_frames(void);
 
 #ifdef __cplusplus
 }

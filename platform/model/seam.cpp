@@ -1,0 +1,303 @@
+// seam.cpp - console_io.h on a PC: the console's device files and register
+// accesses reach the model instead of the host.
+//
+// /dev/mem, /dev/GPIO and /dev/batt are memfds of the model's; console_open
+// hands out a duplicate, and later calls know a model descriptor by the
+// identity of its file (st_dev, st_ino), never by its number, so a closed and
+// reused number is the host's again. Other paths pass through to open(2).
+// Mappings of /dev/mem are kept in a list, so that a register accessor finds
+// the window a pointer lies in: I/O block -> the I/O handlers, blitter
+// window -> the blitter's, anything else a plain volatile access.
+#include "console_io.h"
+#include "mmsp2_model.h"
+#include "mmsp2_io_regs.h"
+#include "model.h"
+
+#include <errno.h>
+#include <fcntl.h>     // open, fcntl
+#include <limits.h>    // PATH_MAX
+#include <stdio.h>     // snprintf
+#include <stdlib.h>    // realpath
+#include <string.h>    // memcpy, strcmp
+#include <sys/mman.h>  // mmap, munmap, memfd_create
+#include <sys/stat.h>  // fstat
+#include <unistd.h>    // read
+
+#include <vector>
+
+namespace {
+
+using model::ModelLock;
+
+enum DeviceKind { DEVICE_NONE = -1, DEVICE_MEM, DEVICE_GPIO, DEVICE_BATT, DEVICE_COUNT };
+
+struct Device {
+    const char *path;
+    int memfd;
+    dev_t dev;
+    ino_t ino;
+};
+Device devices[DEVICE_COUNT] = {
+    {"/dev/mem", -1, 0, 0},
+    {"/dev/GPIO", -1, 0, 0},
+    {"/dev/batt", -1, 0, 0},
+};
+
+// One mapping of a window: [start, start + length) shows the window from
+// byte `offset` on.
+struct Mapping {
+    uintptr_t start;
+    size_t length;
+    const model::Window *window;
+    uint32_t offset;
+};
+std::vector<Mapping> mappings;
+
+void devices_ready()
+{
+    if (devices[0].memfd >= 0)
+        return;
+    for (Device &d : devices) {
+        struct stat st;
+        d.memfd = memfd_create(d.path, MFD_CLOEXEC);
+        if (d.memfd < 0 || fstat(d.memfd, &st) != 0) {
+            perror("mmsp2 model: device");
+            abort();
+        }
+        d.dev = st.st_dev;
+        d.ino = st.st_ino;
+    }
+}
+
+// The model device that `path` names, directly or through links.
+DeviceKind device_named(const char *path)
+{
+    char resolved[PATH_MAX];
+    const char *real = realpath(path, resolved);
+    for (int k = 0; k < DEVICE_COUNT; ++k)
+        if (strcmp(path, devices[k].path) == 0 || (real && strcmp(real, devices[k].path) == 0))
+            return DeviceKind(k);
+    return DEVICE_NONE;
+}
+
+DeviceKind device_of(int fd)
+{
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return DEVICE_NONE;
+    for (int k = 0; k < DEVICE_COUNT; ++k)
+        if (st.st_dev == devices[k].dev && st.st_ino == devices[k].ino)
+            return DeviceKind(k);
+    return DEVICE_NONE;
+}
+
+bool fault(const char *op, const char *path)
+{
+    char what[64];
+    snprintf(what, sizeof what, "%s:%s", op, path);
+    return model::fault_take(what);
+}
+
+// A button word or battery value, as the device's one read gives it.
+ssize_t device_read(DeviceKind kind, void *buf, size_t count)
+{
+    uint32_t word = 0;
+    size_t size = 0;
+    if (kind == DEVICE_GPIO) {
+        model::script_gpio_read();
+        word = model::gpio_word();
+        size = sizeof(uint32_t);
+    } else {
+        uint16_t value = model::battery_value();
+        memcpy(&word, &value, sizeof value); // keeps the value in the first two bytes
+        size = sizeof(uint16_t);
+    }
+    if (fault("read", devices[kind].path)) {
+        errno = EIO;
+        return -1;
+    }
+    if (count < size) {
+        errno = EINVAL;
+        return -1;
+    }
+    memcpy(buf, &word, size);
+    return ssize_t(size);
+}
+
+const Mapping *mapping_of(const volatile void *reg)
+{
+    uintptr_t p = reinterpret_cast<uintptr_t>(reg);
+    for (const Mapping &m : mappings)
+        if (p >= m.start && p - m.start < m.length)
+            return &m;
+    return nullptr;
+}
+
+uint32_t offset_in(const Mapping &m, const volatile void *reg)
+{
+    return uint32_t(reinterpret_cast<uintptr_t>(reg) - m.start) + m.offset;
+}
+
+bool is_window(const Mapping *m, uint32_t base)
+{
+    return m && m->window->base == base;
+}
+
+// The window whose registers have this width, and its handlers: 16-bit
+// accesses belong to the I/O block, 32-bit ones to the blitter. An access of
+// the other width to either register window is a violation.
+template <typename T> struct Bus;
+template <> struct Bus<uint16_t> {
+    static constexpr uint32_t own = mmsp2::IO_BASE, other = mmsp2::BLITTER_BASE;
+    static constexpr const char *misuse = "16-bit access to a blitter register";
+    static uint16_t read(uint32_t offset) { return model::io_read(offset); }
+    static void write(uint32_t offset, uint16_t value) { model::io_write(offset, value); }
+};
+template <> struct Bus<uint32_t> {
+    static constexpr uint32_t own = mmsp2::BLITTER_BASE, other = mmsp2::IO_BASE;
+    static constexpr const char *misuse = "32-bit access to an I/O register";
+    static uint32_t read(uint32_t offset) { return model::blitter_read(offset); }
+    static void write(uint32_t offset, uint32_t value) { model::blitter_write(offset, value); }
+};
+
+template <typename T> T bus_read(const volatile T *reg)
+{
+    ModelLock lock;
+    const Mapping *m = mapping_of(reg);
+    if (is_window(m, Bus<T>::own)) {
+        uint32_t offset = offset_in(*m, reg);
+        T value = Bus<T>::read(offset);
+        model::trace_record(Bus<T>::own, offset, value, 8 * sizeof(T), false);
+        return value;
+    }
+    if (is_window(m, Bus<T>::other))
+        model::count_violation(Bus<T>::misuse);
+    return *reg;
+}
+
+template <typename T> void bus_write(volatile T *reg, T value)
+{
+    ModelLock lock;
+    const Mapping *m = mapping_of(reg);
+    if (is_window(m, Bus<T>::own)) {
+        uint32_t offset = offset_in(*m, reg);
+        model::trace_record(Bus<T>::own, offset, value, 8 * sizeof(T), true);
+        Bus<T>::write(offset, value);
+        return;
+    }
+    if (is_window(m, Bus<T>::other))
+        model::count_violation(Bus<T>::misuse);
+    *reg = value;
+}
+
+// Drops [start, start + length) from the list, keeping what lies either side.
+void forget_range(uintptr_t start, size_t length)
+{
+    std::vector<Mapping> kept;
+    uintptr_t end = start + length;
+    for (const Mapping &m : mappings) {
+        uintptr_t m_end = m.start + m.length;
+        if (m_end <= start || m.start >= end) {
+            kept.push_back(m);
+            continue;
+        }
+        if (m.start < start)
+            kept.push_back({m.start, size_t(start - m.start), m.window, m.offset});
+        if (m_end > end)
+            kept.push_back({end, size_t(m_end - end), m.window, uint32_t(m.offset + (end - m.start))});
+    }
+    mappings.swap(kept);
+}
+
+} // namespace
+
+extern "C" int console_open(const char *path, int flags)
+{
+    ModelLock lock;
+    devices_ready();
+    DeviceKind kind = path ? device_named(path) : DEVICE_NONE;
+    if (kind == DEVICE_NONE)
+        return open(path, flags, 0666);
+    if (fault("open", devices[kind].path)) {
+        errno = EACCES;
+        return -1;
+    }
+    return fcntl(devices[kind].memfd, (flags & O_CLOEXEC) ? F_DUPFD_CLOEXEC : F_DUPFD, 0);
+}
+
+extern "C" ssize_t console_read(int fd, void *buf, size_t count)
+{
+    ModelLock lock;
+    devices_ready();
+    DeviceKind kind = device_of(fd);
+    if (kind == DEVICE_GPIO || kind == DEVICE_BATT)
+        return device_read(kind, buf, count);
+    return read(fd, buf, count);
+}
+
+extern "C" void *console_mmap(void *addr, size_t length, int prot, int flags, int fd, off_t offset)
+{
+    ModelLock lock;
+    devices_ready();
+    DeviceKind kind = device_of(fd);
+    if (kind == DEVICE_NONE)
+        return mmap(addr, length, prot, flags, fd, offset);
+    const model::Window *w = kind == DEVICE_MEM && offset >= 0 ? model::window_at(uint32_t(offset)) : nullptr;
+    if (!w || uint64_t(offset) > UINT32_MAX) {
+        errno = kind == DEVICE_MEM ? EINVAL : ENODEV;
+        return MAP_FAILED;
+    }
+    char base[16];
+    snprintf(base, sizeof base, "0x%08X", unsigned(w->base));
+    if (fault("mmap", base)) {
+        errno = EPERM;
+        return MAP_FAILED;
+    }
+    uint32_t within = uint32_t(offset) - w->base;
+    if (length == 0 || length > w->size - within) {
+        errno = EINVAL;
+        return MAP_FAILED;
+    }
+    void *p = mmap(addr, length, prot, flags, w->memfd, off_t(within));
+    if (p != MAP_FAILED)
+        mappings.push_back({reinterpret_cast<uintptr_t>(p), length, w, within});
+    return p;
+}
+
+extern "C" int console_munmap(void *addr, size_t length)
+{
+    ModelLock lock;
+    int result = munmap(addr, length);
+    if (result == 0)
+        forget_range(reinterpret_cast<uintptr_t>(addr), length);
+    return result;
+}
+
+extern "C" uint16_t console_read16(const volatile uint16_t *reg)
+{
+    return bus_read(reg);
+}
+
+extern "C" void console_write16(volatile uint16_t *reg, uint16_t value)
+{
+    bus_write(reg, value);
+}
+
+extern "C" uint32_t console_read32(const volatile uint32_t *reg)
+{
+    return bus_read(reg);
+}
+
+extern "C" void console_write32(volatile uint32_t *reg, uint32_t value)
+{
+    bus_write(reg, value);
+}
+
+extern "C" int mmsp2_mappings(uint32_t base)
+{
+    ModelLock lock;
+    int count = 0;
+    for (const Mapping &m : mappings)
+        count += m.window->base == base ? 1 : 0;
+    return count;
+}
