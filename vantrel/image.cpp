@@ -37,7 +37,14 @@ extern "C" SDL_Surface *image_load(const char *path, Uint32 key)
     }
     puts("\t\t\t\tOK");
 
-    SDL_SetColorKey(decoded, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
+    // In a palette image the key is an index. One past the palette matches no
+    // pixel, and SDL would look its colour up beyond the palette while
+    // converting, so such a key leaves the image unkeyed.
+    SDL_Palette *palette = decoded->format->palette;
+    if (palette && key >= Uint32(palette->ncolors))
+        SDL_SetColorKey(decoded, 0, 0);
+    else
+        SDL_SetColorKey(decoded, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
     // Null when no video mode is set; SDL's error text then says so.
     SDL_Surface *copy = SDL_DisplayFormat(decoded);
     SDL_FreeSurface(decoded);
