@@ -1,0 +1,90 @@
+// driver_fixture.cpp - the driver tests' fixture and allocation faults.
+//
+// GP2X_AllocRecord and SDL_CreateMutex are exported by the system's SDL and
+// reached through the dynamic linker, so the definitions here take their
+// place for the whole process and pass every call on to the library's own
+// unless a failure is armed.
+#include "driver_fixture.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+static int records_to_skip;
+static int records_to_fail;
+static int record_calls;
+static int mutexes_to_fail;
+
+// The library's own definition of `name`, behind the one in this program.
+template <typename F>
+static F library_function(const char *name)
+{
+    void *f = dlsym(RTLD_NEXT, name);
+    if (!f)
+        abort();
+    return reinterpret_cast<F>(f);
+}
+
+extern "C" void *GP2X_AllocRecord(size_t size)
+{
+    static auto real = library_function<void *(*)(size_t)>("GP2X_AllocRecord");
+    record_calls++;
+    if (records_to_skip > 0) {
+        records_to_skip--;
+    } else if (records_to_fail > 0) {
+        records_to_fail--;
+        return nullptr;
+    }
+    return real(size);
+}
+
+extern "C" SDL_mutex *SDL_CreateMutex(void)
+{
+    static auto real = library_function<SDL_mutex *(*)(void)>("SDL_CreateMutex");
+    if (mutexes_to_fail > 0) {
+        mutexes_to_fail--;
+        return nullptr;
+    }
+    return real();
+}
+
+void gp2x_fail_records(int count, int skip)
+{
+    records_to_fail = count;
+    records_to_skip = skip;
+    record_calls = 0;
+}
+
+int gp2x_record_calls()
+{
+    return record_calls;
+}
+
+void gp2x_fail_mutexes(int count)
+{
+    mutexes_to_fail = count;
+}
+
+SDL_VideoDevice *gp2x_device()
+{
+    return current_video;
+}
+
+SDL_PrivateVideoData *gp2x_hw()
+{
+    return current_video ? current_video->hidden : nullptr;
+}
+
+void DriverTest::SetUp()
+{
+    unsetenv("SDL_VIDEODRIVER");
+    mmsp2_reset();
+    gp2x_fail_records(0);
+    gp2x_fail_mutexes(0);
+}
+
+void DriverTest::TearDown()
+{
+    SDL_Quit();
+    gp2x_fail_records(0);
+    gp2x_fail_mutexes(0);
+}
