@@ -1,42 +1,330 @@
-// blitter.cpp - the MMSP2 blitter's registers (a stub for now).
+// blitter.cpp - the MMSP2 2D blitter: its registers, its operations on video
+// memory, its busy time, the hold for tests and the misuses it counts.
 //
-// Modelled so far: the 32-bit registers are stored and read back; the status
-// register reads 0 (idle). Operations, busy time, the hold and violations are
-// still to come. Video memory is reached through model::video_memory().
+// Modelled: the registers of mmsp2_blitter_regs.h, stored in the blitter
+// window. Writing 1 to the status register starts the programmed operation
+// with the registers as they stand; status bit 0 reads 1 until it completes,
+// and its pixels reach video memory only at completion, so a CPU that reads
+// without waiting sees the old ones. Completion comes at the BUSY_READS-th
+// status read after the start, or at the first blitter access once
+// BUSY_BASE_NS plus BUSY_NS_PER_PIXEL per pixel have passed, whichever is
+// first: a driver that polls is done after a few reads, and one that polls
+// nothing still finds the blitter idle after about the time a real one takes.
+// While mmsp2_blitter_hold is on, a started operation stays busy; once the
+// hold is released, the count and the time start again from the release.
+//
+// Operations (blit control bits 0-7): 0xF0 fills with the first colour (a
+// solid pattern, whatever the pattern control says), 0xCC copies the source,
+// 0xAA keeps the destination. Any other raster operation is a violation and
+// changes nothing. Pixels are 8 or 16 bits at the destination (destination
+// control bit 5) and 1, 8 or 16 bits at the source (source control bit 6,
+// else bit 5). The first pixel is the address (low two bits ignored) plus the
+// byte position in bits 3-4 (at 16 bits only the halfword counts); for a 1-bit
+// source bits 0-4 give the first pixel's index in its 32-bit word: byte
+// index >> 3, bit 7 - (index & 7), so each byte holds eight pixels with the
+// leftmost in its top bit. A set 1-bit pixel takes the first colour (0x24),
+// a clear one the second (0x28). An 8-bit source copied to a 16-bit
+// destination is widened, a 16-bit one to 8 bits keeps its low byte.
+//
+// Order: line i lies at the first line plus i times the signed stride, and
+// lines are processed from i = 0; within a line pixels run away from the
+// first pixel, rightwards with control bit 8 and leftwards without. Bit 9 is
+// the line order that the strides' sign already gives, and is not used on its
+// own. The operation is carried out pixel by pixel in that order, reading each
+// source pixel just before its destination pixel is written, so an
+// overlapping copy within one surface comes out as the programmed direction
+// gives it: right only when it runs away from the overlap.
+//
+// Colour key (control bit 11): a source pixel equal to the key in bits 16-31
+// (its low byte for an 8-bit source, the expanded colour for a 1-bit one)
+// leaves its destination pixel alone.
+//
+// Violations: any register write, or a start, while busy (the write is
+// dropped); an operation that would touch a byte outside video memory (it
+// changes nothing); an unknown raster operation; an unaligned or
+// out-of-window register offset. Not modelled: patterns other than solid,
+// raster operations that mix source and destination, the enable bit 10 (an
+// operation without it runs the same), interrupts.
+//
+// With MMSP2_REPORT_VIOLATIONS set in the environment, the model prints the
+// number of violations and the last reason on standard error at exit.
 #include "mmsp2_model.h"
+#include "mmsp2_blitter_regs.h"
 #include "mmsp2_io_regs.h"
 #include "model.h"
 
-#include <array>
+#include <stdio.h>  // fprintf
+#include <stdlib.h> // atexit, getenv
+#include <string.h> // memset
+
+#include <algorithm>
+#include <chrono>
 
 namespace model {
 namespace {
 
-constexpr uint32_t STATUS = 0x34;
+using namespace mmsp2;
+using Clock = std::chrono::steady_clock;
 
-std::array<uint32_t, mmsp2::BLITTER_SIZE / 4> registers;
+constexpr int BUSY_READS = 4;               // status reads that see an operation busy
+constexpr long BUSY_BASE_NS = 50000;        // time an operation takes at least
+constexpr long BUSY_NS_PER_PIXEL = 10;      // and per pixel on top
+constexpr uint32_t REGISTER_COUNT = BLITTER_SIZE / 4;
+
+// One side of an operation: where its pixels lie, in bits, so that 1-bit
+// sources need no case of their own.
+struct Plane {
+    int64_t first_bit; // bit address of the first pixel (physical byte address * 8)
+    int64_t step_bits; // from one pixel of a line to the next, signed
+    int64_t line_bits; // from one line to the next, signed
+    int bits;          // 1, 8 or 16
+};
+
+// A started operation: the registers it was started with.
+struct Operation {
+    uint32_t regs[REGISTER_COUNT];
+    bool effective; // false when it was refused at its start
+};
+
+bool busy;
 bool hold;
+int reads_left;
+Clock::time_point due;
+Operation running;
+
+uint32_t *registers()
+{
+    return reinterpret_cast<uint32_t *>(window_of(BLITTER_BASE)->view);
+}
+
+uint32_t field(const Operation &op, uint32_t offset)
+{
+    return op.regs[offset / 4];
+}
+
+uint32_t pixels_of(const Operation &op)
+{
+    uint32_t size = field(op, BLIT_SIZE);
+    return (size & SIZE_PIXELS_MASK) * (size >> SIZE_LINES_SHIFT);
+}
+
+// The count and the clock of the running operation start now.
+void arm()
+{
+    reads_left = BUSY_READS;
+    due = Clock::now() + std::chrono::nanoseconds(BUSY_BASE_NS + BUSY_NS_PER_PIXEL * long(pixels_of(running)));
+}
+
+Plane destination_plane(const Operation &op)
+{
+    uint32_t control = field(op, BLIT_DST_CONTROL);
+    int bits = (control & DST_16BPP) ? 16 : 8;
+    uint32_t position = (control & BYTE_POSITION_MASK) >> BYTE_POSITION_SHIFT;
+    if (bits == 16)
+        position &= ~1u;
+    int64_t first = int64_t(field(op, BLIT_DST_ADDRESS) & ~3u) + position;
+    int64_t step = (field(op, BLIT_CONTROL) & CONTROL_LEFT_TO_RIGHT) ? bits : -bits;
+    return {first * 8, step, int64_t(int32_t(field(op, BLIT_DST_STRIDE))) * 8, bits};
+}
+
+Plane source_plane(const Operation &op)
+{
+    uint32_t format = field(op, BLIT_SRC_CONTROL) & SRC_FORMAT_MASK;
+    int64_t word_bits = int64_t(field(op, BLIT_SRC_ADDRESS) & ~3u) * 8;
+    int bits = 8;
+    int64_t first = 0;
+    if (format & SRC_FORMAT_1BPP) {
+        bits = 1;
+        first = word_bits + (format & SRC_BIT_INDEX_MASK);
+    } else {
+        bits = (format & SRC_FORMAT_16BPP) ? 16 : 8;
+        uint32_t position = (format & BYTE_POSITION_MASK) >> BYTE_POSITION_SHIFT;
+        if (bits == 16)
+            position &= ~1u;
+        first = word_bits + position * 8;
+    }
+    int64_t step = (field(op, BLIT_CONTROL) & CONTROL_LEFT_TO_RIGHT) ? bits : -bits;
+    return {first, step, int64_t(int32_t(field(op, BLIT_SRC_STRIDE))) * 8, bits};
+}
+
+// True when every pixel of a w x h rectangle of the plane lies in video memory.
+bool inside_video_memory(const Plane &p, uint32_t w, uint32_t h)
+{
+    int64_t across = int64_t(w - 1) * p.step_bits;
+    int64_t down = int64_t(h - 1) * p.line_bits;
+    int64_t low = p.first_bit + std::min<int64_t>(0, across) + std::min<int64_t>(0, down);
+    int64_t high = p.first_bit + std::max<int64_t>(0, across) + std::max<int64_t>(0, down) + p.bits - 1;
+    return low >= int64_t(VIDEO_MEMORY_BASE) * 8 && high < int64_t(VIDEO_MEMORY_BASE + VIDEO_MEMORY_SIZE) * 8;
+}
+
+uint8_t *byte_at(int64_t bit)
+{
+    return video_memory() + (bit / 8 - VIDEO_MEMORY_BASE);
+}
+
+uint32_t read_pixel(const Plane &p, int64_t bit)
+{
+    const uint8_t *b = byte_at(bit);
+    switch (p.bits) {
+    case 1:
+        return (*b >> (7 - (bit & 7))) & 1;
+    case 8:
+        return *b;
+    default:
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8; // little-endian, as the console
+    }
+}
+
+void write_pixel(const Plane &p, int64_t bit, uint32_t value)
+{
+    uint8_t *b = byte_at(bit);
+    b[0] = uint8_t(value);
+    if (p.bits == 16)
+        b[1] = uint8_t(value >> 8);
+}
+
+// Checks an operation as it starts; false (with a violation counted) for one
+// that is to change nothing.
+bool acceptable(const Operation &op)
+{
+    uint32_t size = field(op, BLIT_SIZE);
+    uint32_t w = size & SIZE_PIXELS_MASK, h = size >> SIZE_LINES_SHIFT;
+    uint32_t rop = field(op, BLIT_CONTROL) & ROP_MASK;
+    if (rop != ROP_COPY && rop != ROP_PATTERN && rop != ROP_KEEP) {
+        count_violation("blitter started with an unknown raster operation");
+        return false;
+    }
+    if (w == 0 || h == 0)
+        return true;
+    bool inside = inside_video_memory(destination_plane(op), w, h) &&
+                  (rop != ROP_COPY || inside_video_memory(source_plane(op), w, h));
+    if (!inside) {
+        count_violation("blitter operation outside video memory");
+        return false;
+    }
+    return true;
+}
+
+// Carries the operation out on video memory, pixel by pixel in its order.
+void carry_out(const Operation &op)
+{
+    uint32_t size = field(op, BLIT_SIZE);
+    uint32_t w = size & SIZE_PIXELS_MASK, h = size >> SIZE_LINES_SHIFT;
+    uint32_t control = field(op, BLIT_CONTROL);
+    uint32_t rop = control & ROP_MASK;
+    if (rop == ROP_KEEP || w == 0 || h == 0)
+        return;
+    Plane dst = destination_plane(op);
+    uint32_t colour_a = field(op, BLIT_COLOUR_A), colour_b = field(op, BLIT_COLOUR_B);
+    if (rop == ROP_PATTERN) {
+        for (uint32_t i = 0; i < h; ++i)
+            for (uint32_t j = 0; j < w; ++j)
+                write_pixel(dst, dst.first_bit + i * dst.line_bits + j * dst.step_bits, colour_a);
+        return;
+    }
+    Plane src = source_plane(op);
+    bool keyed = (control & CONTROL_COLOUR_KEY) != 0;
+    uint32_t key = control >> CONTROL_KEY_SHIFT;
+    if (src.bits == 8)
+        key &= 0xFF;
+    for (uint32_t i = 0; i < h; ++i) {
+        int64_t s = src.first_bit + i * src.line_bits;
+        int64_t d = dst.first_bit + i * dst.line_bits;
+        for (uint32_t j = 0; j < w; ++j, s += src.step_bits, d += dst.step_bits) {
+            uint32_t value = read_pixel(src, s);
+            if (src.bits == 1)
+                value = (value ? colour_a : colour_b) & 0xFFFF;
+            if (keyed && value == key)
+                continue;
+            write_pixel(dst, d, value);
+        }
+    }
+}
+
+void complete()
+{
+    if (running.effective)
+        carry_out(running);
+    busy = false;
+    registers()[BLIT_STATUS / 4] = 0;
+}
+
+// Completes the running operation once its time has passed.
+void settle()
+{
+    if (busy && !hold && Clock::now() >= due)
+        complete();
+}
+
+void start()
+{
+    memcpy(running.regs, registers(), sizeof running.regs);
+    running.effective = acceptable(running);
+    busy = true;
+    registers()[BLIT_STATUS / 4] = STATUS_BUSY;
+    arm();
+}
+
+bool valid_offset(uint32_t offset)
+{
+    if (offset < BLITTER_SIZE && (offset & 3) == 0)
+        return true;
+    count_violation("blitter access at an unaligned offset or outside its window");
+    return false;
+}
+
+void report_at_exit()
+{
+    ModelLock lock;
+    fprintf(stderr, "mmsp2 model: %lu violations%s%s\n", mmsp2_violations(),
+            *last_violation() ? "; last: " : "", last_violation());
+}
 
 } // namespace
 
 uint32_t blitter_read(uint32_t offset)
 {
-    if (offset >= mmsp2::BLITTER_SIZE || (offset & 3) != 0 || offset == STATUS)
+    if (!valid_offset(offset))
         return 0;
-    return registers[offset / 4];
+    settle();
+    if (offset != BLIT_STATUS)
+        return registers()[offset / 4];
+    uint32_t value = busy ? STATUS_BUSY : 0; // as it stood before this read
+    if (busy && !hold && --reads_left <= 0)
+        complete();
+    return value;
 }
 
 void blitter_write(uint32_t offset, uint32_t value)
 {
-    if (offset >= mmsp2::BLITTER_SIZE || (offset & 3) != 0 || offset == STATUS)
+    if (!valid_offset(offset))
         return;
-    registers[offset / 4] = value;
+    settle();
+    if (busy) {
+        bool starting = offset == BLIT_STATUS && (value & STATUS_START);
+        count_violation(starting ? "blitter started while busy" : "blitter register written while busy");
+        return;
+    }
+    if (offset == BLIT_STATUS) {
+        if (value & STATUS_START)
+            start();
+        return;
+    }
+    registers()[offset / 4] = value;
 }
 
 void blitter_reset()
 {
-    registers.fill(0);
+    static bool report_registered;
+    if (!report_registered && getenv("MMSP2_REPORT_VIOLATIONS")) {
+        report_registered = true;
+        atexit(report_at_exit);
+    }
+    memset(registers(), 0, BLITTER_SIZE);
+    memset(&running, 0, sizeof running);
+    busy = false;
     hold = false;
+    reads_left = 0;
 }
 
 } // namespace model
@@ -44,11 +332,16 @@ void blitter_reset()
 extern "C" uint32_t mmsp2_blitter_peek(uint32_t offset)
 {
     model::ModelLock lock;
-    return model::blitter_read(offset);
+    if (offset >= mmsp2::BLITTER_SIZE || (offset & 3) != 0)
+        return 0;
+    return model::registers()[offset / 4];
 }
 
 extern "C" void mmsp2_blitter_hold(int on)
 {
     model::ModelLock lock;
+    bool releasing = model::hold && on == 0;
     model::hold = on != 0;
+    if (releasing && model::busy)
+        model::arm();
 }
