@@ -97,6 +97,40 @@ void text_draw_blended_shadowed(SDL_Surface *target, TTF_Font *font, const char 
 
 /* ---- Console hardware --------------------------------------------------- */
 
+/* State of the calls below, zero at program start. The primitives need the
+ * register block mapped first, by hw_map_registers or any call that maps. */
+extern int hw_mem_fd;                            /* /dev/mem, opened at first need */
+extern void *hw_registers;                       /* mapping of the I/O register block */
+extern volatile uint16_t *hw_registers16;        /* the same, as 16-bit registers */
+extern volatile uint32_t *hw_coprocessor_memory; /* mapping of the ARM940T's 1 MB bank */
+extern int hw_battery_fd;                        /* /dev/batt, opened at first need */
+extern unsigned hw_pll_m, hw_pll_p, hw_pll_s;    /* fields decoded by the last clock read */
+
+void hw_sync_register_views(void);               /* hw_registers16 := hw_registers */
+void hw_program_upll(void);                      /* second PLL to 0x4F02, waits until it holds */
+void hw_write_cpu_clock(int mhz);                /* main PLL setting for 20-648 MHz; no wait */
+uint32_t hw_read_cpu_clock_hz(void);             /* the ARM920T's clock; updates hw_pll_* */
+uint32_t hw_read_coprocessor_clock_hz(void);     /* the ARM940T's clock */
+unsigned hw_cpu_clock_divider(void);             /* bits 0-2 of 0x91C */
+unsigned hw_coprocessor_clock_divider(void);     /* bits 3-5 of 0x91C */
+uint16_t hw_read_clock_enable(void);             /* the clock enables (0x904) */
+uint16_t hw_clear_coprocessor_interrupts(void);  /* clears the ARM940T's interrupts; gives the old enables */
+void hw_stop_coprocessor(void);                  /* holds the ARM940T and stops its clock */
+void hw_load_coprocessor_program(const uint32_t *image, int length); /* stops, copies, releases on bank 3 */
+void hw_map_registers(void);                     /* opens /dev/mem, maps the register block once */
+uint32_t hw_get_cpu_clock_mhz(void);             /* prints a line; the main PLL output in MHz */
+void hw_set_cpu_clock_mhz(int mhz);              /* prints a line; sets the main PLL */
+int hw_clock_enable_is_default(void);            /* 1 when 0x904 holds 0xAFFF */
+void hw_coprocessor_off(void);                   /* maps, then stops the ARM940T */
+void hw_coprocessor_clock_on(void);              /* starts the ARM940T's clock */
+void hw_toggle_port_h_bit4(void);                /* inverts port H output bit 4 */
+void hw_toggle_port_h_bit2(void);                /* inverts port H output bit 2 */
+int hw_port_h_bit4_low(void);                    /* 1 when port H pin 4 is low */
+int hw_port_h_bit2_low(void);                    /* 1 when port H pin 2 is low */
+void hw_open_battery(void);                      /* opens /dev/batt once */
+int hw_battery_level(void);                      /* 0, 1, 2, or -1 between bands */
+const char *format_int(int n);                   /* decimal text; per-thread buffer, reused by the next call */
+
 #ifdef __cplusplus
 }
 #endif
