@@ -71,6 +71,9 @@ const char *mmsp2_last_violation(void);
 void mmsp2_blitter_hold(int hold);
 /* Frames shown since the last reset (programmings of the start address). */
 unsigned long mmsp2_display_frames(void);
+/* What the display shows now, as rows of 8-bit RGB triples at the physical
+ * size (mmsp2_display_save_png's pixels); 0, or -1 when `size` is too small. */
+int mmsp2_display_pixels(uint8_t *rgb, size_t size);
 
 #ifdef __cplusplus
 }

@@ -1,22 +1,225 @@
-// script.cpp - the button script named by MMSP2_SCRIPT (a stub for now).
+// script.cpp - the button script named by MMSP2_SCRIPT: button changes and
+// display snapshots at given frames or times, so that a program runs
+// unattended on the model.
 //
-// Still to come: reading the script at the model's start, and running its
-// commands at their frames and times.
+// One command a line, `#` starts a comment:
+//   FRAME press N | FRAME release N | FRAME buttons 0xWORD | FRAME snapshot PATH
+// N is a button number (0 to 18) as the joystick driver numbers it: word bit n
+// is button n, except that bit 14 is button 15 and bit 15 is button 14. FRAME
+// is a frame number (frame 1 is the first programming of the display start
+// address; 0 is the model's start) or a time such as `1500ms` from the model's
+// start. Commands run once, in file order, as soon as their frame or time has
+// come: frame commands when their frame latches (display.cpp), time commands
+// at every /dev/GPIO read and every frame. A malformed line, or a script that
+// cannot be read, stops the program at start with the file, line and reason
+// on stderr. A snapshot that cannot be written is reported on stderr and the
+// run goes on.
+#include "mmsp2_model.h"
 #include "model.h"
 
+#include <errno.h>
+#include <stdio.h>  // fprintf
+#include <stdlib.h> // getenv, exit, strtoul
+#include <string.h> // strerror
+#include <time.h>   // clock_gettime
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace model {
+namespace {
+
+constexpr int BUTTON_COUNT = 19;
+constexpr int EXIT_BAD_SCRIPT = 2;
+
+enum class Action { press, release, buttons, snapshot };
+
+struct Command {
+    bool by_time;        // `at` is milliseconds from the start, else a frame
+    unsigned long at;
+    Action action;
+    uint32_t value;      // the word bit (press, release) or the word (buttons)
+    std::string path;    // snapshot
+    bool done;
+};
+
+std::vector<Command> commands;
+int64_t start_ms;
+
+int64_t monotonic_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The /dev/GPIO word bit of a console button number.
+uint32_t button_bit(unsigned long button)
+{
+    if (button == 14)
+        return 1u << 15;
+    if (button == 15)
+        return 1u << 14;
+    return 1u << button;
+}
+
+// A whole token as an unsigned number (base 0: decimal or 0x hex); false
+// unless all of it is a number that fits in 32 bits.
+bool parse_number(const std::string &token, unsigned long &value)
+{
+    if (token.empty() || token[0] == '-' || token[0] == '+')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    value = strtoul(token.c_str(), &end, 0);
+    return errno == 0 && *end == '\0' && value <= 0xFFFFFFFFul;
+}
+
+// Parses one line without its comment; returns the reason when it is
+// malformed, "" when it is good. A blank line leaves `out` unset.
+std::string parse_line(const std::string &text, Command &out, bool &blank)
+{
+    std::istringstream in(text);
+    std::string when, verb, arg;
+    blank = !(in >> when);
+    if (blank)
+        return "";
+    if (!(in >> verb))
+        return "a command is missing after \"" + when + "\"";
+
+    out = Command{false, 0, Action::press, 0, "", false};
+    std::string number = when;
+    if (number.size() > 2 && number.compare(number.size() - 2, 2, "ms") == 0) {
+        out.by_time = true;
+        number.resize(number.size() - 2);
+    }
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+        !parse_number(number, out.at))
+        return "\"" + when + "\" is neither a frame number nor a time such as 1500ms";
+
+    if (verb == "snapshot") {
+        std::getline(in >> std::ws, out.path);
+        while (!out.path.empty() && (out.path.back() == ' ' || out.path.back() == '\t' || out.path.back() == '\r'))
+            out.path.pop_back();
+        if (out.path.empty())
+            return "snapshot needs a file path";
+        out.action = Action::snapshot;
+        return "";
+    }
+    if (verb != "press" && verb != "release" && verb != "buttons")
+        return "unknown command \"" + verb + "\" (press, release, buttons or snapshot)";
+    if (!(in >> arg))
+        return verb + " needs " + (verb == "buttons" ? "a button word" : "a button number");
+    std::string extra;
+    if (in >> extra)
+        return "unexpected \"" + extra + "\" after the command";
+
+    unsigned long value = 0;
+    if (verb == "buttons") {
+        if (arg.compare(0, 2, "0x") != 0 && arg.compare(0, 2, "0X") != 0)
+            return "the button word \"" + arg + "\" must be written in hex, as 0x...";
+        if (!parse_number(arg, value))
+            return "\"" + arg + "\" is not a 32-bit button word";
+        out.action = Action::buttons;
+        out.value = uint32_t(value);
+        return "";
+    }
+    if (arg.find_first_not_of("0123456789") != std::string::npos || !parse_number(arg, value) ||
+        value >= BUTTON_COUNT)
+        return "\"" + arg + "\" is not a button number from 0 to 18";
+    out.action = verb == "press" ? Action::press : Action::release;
+    out.value = button_bit(value);
+    return "";
+}
+
+[[noreturn]] void stop(const char *file, int line, const std::string &reason)
+{
+    if (line > 0)
+        fprintf(stderr, "%s:%d: %s\n", file, line, reason.c_str());
+    else
+        fprintf(stderr, "%s: %s\n", file, reason.c_str());
+    exit(EXIT_BAD_SCRIPT);
+}
+
+void load(const char *file)
+{
+    std::ifstream in(file);
+    if (!in)
+        stop(file, 0, std::string("cannot read the script: ") + strerror(errno));
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line) {
+        size_t hash = text.find('#');
+        if (hash != std::string::npos)
+            text.resize(hash);
+        Command c;
+        bool blank = false;
+        std::string reason = parse_line(text, c, blank);
+        if (!reason.empty())
+            stop(file, line, reason);
+        if (!blank)
+            commands.push_back(c);
+    }
+    if (in.bad())
+        stop(file, 0, "cannot read the script");
+}
+
+void run(Command &c)
+{
+    c.done = true;
+    switch (c.action) {
+    case Action::press:
+        mmsp2_set_buttons(gpio_word() | c.value);
+        return;
+    case Action::release:
+        mmsp2_set_buttons(gpio_word() & ~c.value);
+        return;
+    case Action::buttons:
+        mmsp2_set_buttons(c.value);
+        return;
+    case Action::snapshot:
+        if (mmsp2_display_save_png(c.path.c_str()) != 0)
+            fprintf(stderr, "mmsp2 model: snapshot %s: %s\n", c.path.c_str(), strerror(errno));
+        return;
+    }
+}
+
+// Runs, in file order, every command whose time has come and, when `frame` is
+// given, every frame command up to it.
+void run_due(const unsigned long *frame)
+{
+    const int64_t elapsed = monotonic_ms() - start_ms;
+    for (Command &c : commands) {
+        if (c.done)
+            continue;
+        bool due = c.by_time ? int64_t(c.at) <= elapsed : frame && c.at <= *frame;
+        if (due)
+            run(c);
+    }
+}
+
+} // namespace
 
 void script_start()
 {
+    start_ms = monotonic_ms();
+    const char *file = getenv("MMSP2_SCRIPT");
+    if (!file || !*file)
+        return;
+    load(file);
+    const unsigned long start_frame = 0;
+    run_due(&start_frame);
 }
 
 void script_frame(unsigned long frame)
 {
-    (void)frame;
+    run_due(&frame);
 }
 
 void script_gpio_read()
 {
+    run_due(nullptr);
 }
 
 } // namespace model

@@ -1,0 +1,216 @@
+// script_test.cpp - the model's MMSP2_SCRIPT: button changes and snapshots at
+// frames and times, and the stop at start on a malformed script.
+//
+// The model reads its script once per process, when it starts; each case sets
+// MMSP2_SCRIPT before its first call into the model, so the cases need a
+// process each (as CTest runs them).
+#include "console_io.h"
+#include "mmsp2_io_regs.h"
+#include "mmsp2_model.h"
+#include "png_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+using namespace mmsp2;
+
+std::string temp_path(const char *suffix)
+{
+    std::string path = std::string("/tmp/script_test_XXXXXX") + suffix;
+    int fd = mkstemps(&path[0], int(strlen(suffix)));
+    if (fd >= 0)
+        close(fd);
+    return path;
+}
+
+// Writes the script to a file of its own and names it in MMSP2_SCRIPT.
+std::string use_script(const std::string &text)
+{
+    std::string path = temp_path(".script");
+    FILE *f = fopen(path.c_str(), "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    setenv("MMSP2_SCRIPT", path.c_str(), 1);
+    return path;
+}
+
+class ScriptTest : public testing::Test {
+protected:
+    volatile uint16_t *io = nullptr;
+    int gpio = -1;
+    std::string script;
+
+    void TearDown() override
+    {
+        if (!script.empty())
+            unlink(script.c_str());
+        unsetenv("MMSP2_SCRIPT");
+    }
+
+    // Starts the model on the script (opening /dev/GPIO is its first use).
+    void start(const std::string &text)
+    {
+        script = use_script(text);
+        gpio = console_open("/dev/GPIO", O_RDWR | O_NONBLOCK);
+        ASSERT_GE(gpio, 0);
+        int mem = console_open("/dev/mem", O_RDWR);
+        void *p = console_mmap(nullptr, IO_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, mem, IO_BASE);
+        ASSERT_NE(p, MAP_FAILED);
+        io = static_cast<volatile uint16_t *>(p);
+    }
+
+    uint32_t buttons()
+    {
+        uint32_t word = 0;
+        EXPECT_EQ(console_read(gpio, &word, sizeof word), 4);
+        return word;
+    }
+
+    // One frame as a flip makes it: the start address, then the wait on the
+    // sync bit, where the frame latches.
+    void frame()
+    {
+        console_write16(io + IO_START_A_LOW / 2, 0x1000);
+        console_write16(io + IO_START_A_HIGH / 2, 0x0310);
+        console_read16(io + IO_DISPLAY_STATUS / 2);
+    }
+};
+
+TEST_F(ScriptTest, ButtonsChangeAtTheirFrames)
+{
+    start("# a comment, then a blank line\n"
+          "\n"
+          "2 press 4\n"
+          "  2   press 14   # word bit 15\n"
+          "3 release 4\n"
+          "4 press 15\n"
+          "5 buttons 0x80001\n"
+          "6 release 14\n");
+    const uint32_t expected[] = {0, 0x8010, 0x8000, 0xC000, 0x80001, 0x80001};
+    for (int f = 1; f <= 6; ++f) {
+        frame();
+        EXPECT_EQ(buttons(), expected[f - 1]) << "after frame " << f;
+    }
+    EXPECT_EQ(mmsp2_display_frames(), 6u);
+}
+
+TEST_F(ScriptTest, FrameZeroRunsAtTheStart)
+{
+    start("0 press 8\n1 release 8\n");
+    EXPECT_EQ(buttons(), 0x100u);
+    frame();
+    EXPECT_EQ(buttons(), 0u);
+}
+
+TEST_F(ScriptTest, AFrameRunsItsCommandsOnceItsRegistersAreWritten)
+{
+    // The snapshot of frame 1 shows the scale written after the start
+    // address (as the flip writes them): a 160-pixel-wide screen doubled.
+    std::string shot = temp_path(".png");
+    start("1 snapshot " + shot + "\n");
+    std::vector<uint16_t> pixels(160 * 120, 0x001F);
+    pixels[5] = 0xF800;
+    ASSERT_EQ(mmsp2_memory_write(VIDEO_MEMORY_BASE, pixels.data(), pixels.size() * 2), 0);
+    console_write16(io + IO_RGB_CONTROL / 2, RGB_CONTROL_16BPP);
+    console_write16(io + IO_LINE_STRIDE / 2, 320);
+    console_write16(io + IO_START_A_LOW / 2, 0x1000);
+    console_write16(io + IO_START_A_HIGH / 2, 0x0310);
+    console_write16(io + IO_SCALE_H / 2, 512);
+    console_write16(io + IO_SCALE_V_LOW / 2, 160);
+    console_write16(io + IO_SCALE_V_HIGH / 2, 0);
+    console_read16(io + IO_DISPLAY_STATUS / 2);
+
+    PngImage image;
+    ASSERT_TRUE(png_read(shot.c_str(), image));
+    unlink(shot.c_str());
+    ASSERT_EQ(image.width, 320);
+    EXPECT_EQ(image.at(9, 0), 0x0000FFu);
+    EXPECT_EQ(image.at(10, 1), 0xFF0000u);
+    EXPECT_EQ(image.at(11, 0), 0xFF0000u);
+    EXPECT_EQ(image.at(12, 0), 0x0000FFu);
+}
+
+TEST_F(ScriptTest, TimesRunAtGpioReadsWithoutADisplay)
+{
+    start("150ms press 2\n2 press 3\n");
+    EXPECT_EQ(buttons(), 0u);
+    usleep(200 * 1000);
+    EXPECT_EQ(buttons(), 0x4u); // the frame command waits for its frame
+}
+
+TEST_F(ScriptTest, ASnapshotThatFailsIsReportedAndTheRunGoesOn)
+{
+    start("1 snapshot /nonexistent-folder/shot.png\n1 press 0\n");
+    testing::internal::CaptureStderr();
+    frame();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "mmsp2 model: snapshot /nonexistent-folder/shot.png: No such file or directory\n");
+    EXPECT_EQ(buttons(), 1u);
+}
+
+// ---- Malformed scripts ---------------------------------------------------------
+
+std::string regex_escaped(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (strchr("\\^$.|?*+()[]{}", c))
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+struct BadLine {
+    const char *name;
+    const char *line;
+    const char *reason;
+};
+
+void PrintTo(const BadLine &c, std::ostream *out) { *out << c.name; }
+
+class BadScriptTest : public testing::TestWithParam<BadLine> {};
+
+TEST_P(BadScriptTest, StopsAtStartWithFileLineAndReason)
+{
+    const BadLine &c = GetParam();
+    std::string path = use_script(std::string("# first line\n10 press 1\n") + c.line + "\n20 release 1\n");
+    std::string expected = path + ":3: " + c.reason + "\n";
+    EXPECT_EXIT(mmsp2_reset(), testing::ExitedWithCode(2), regex_escaped(expected));
+    unlink(path.c_str());
+}
+
+const BadLine BAD_LINES[] = {
+    {"NoCommand", "5", "a command is missing after \"5\""},
+    {"BadFrame", "x press 1", "\"x\" is neither a frame number nor a time such as 1500ms"},
+    {"BadTime", "10s press 1", "\"10s\" is neither a frame number nor a time such as 1500ms"},
+    {"NegativeFrame", "-1 press 1", "\"-1\" is neither a frame number nor a time such as 1500ms"},
+    {"UnknownCommand", "5 jump 1", "unknown command \"jump\" (press, release, buttons or snapshot)"},
+    {"NoButton", "5 press", "press needs a button number"},
+    {"ButtonTooHigh", "5 release 19", "\"19\" is not a button number from 0 to 18"},
+    {"ButtonNotANumber", "5 press A", "\"A\" is not a button number from 0 to 18"},
+    {"WordNotHex", "5 buttons 12", "the button word \"12\" must be written in hex, as 0x..."},
+    {"WordTooWide", "5 buttons 0x100000000", "\"0x100000000\" is not a 32-bit button word"},
+    {"NoWord", "5 buttons", "buttons needs a button word"},
+    {"TrailingText", "5 press 1 2", "unexpected \"2\" after the command"},
+    {"NoSnapshotPath", "5 snapshot", "snapshot needs a file path"},
+};
+INSTANTIATE_TEST_SUITE_P(Lines, BadScriptTest, testing::ValuesIn(BAD_LINES),
+                         [](const testing::TestParamInfo<BadLine> &i) { return std::string(i.param.name); });
+
+TEST(BadScript, AScriptThatCannotBeReadStopsAtStart)
+{
+    setenv("MMSP2_SCRIPT", "/nonexistent-folder/console.script", 1);
+    EXPECT_EXIT(mmsp2_reset(), testing::ExitedWithCode(2),
+                regex_escaped("/nonexistent-folder/console.script: cannot read the script: No such file or directory\n"));
+}
+
+} // namespace
