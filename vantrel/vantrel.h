@@ -52,7 +52,34 @@ void input_button_up(Uint8 button);            /* marks button 0-18 released */
 
 /* ---- Surfaces, screen settings and screenshots -------------------------- */
 
+void surface_put_pixel(SDL_Surface *surface, int x, int y, Uint32 value); /* one pixel inside 320x240, locked if SDL needs it, then updated */
+Uint32 surface_get_pixel(SDL_Surface *surface, int x, int y);  /* one pixel's value; no bounds test, no lock */
+void video_set_gamma(float red, float green, float blue);      /* display gamma; prints "Error setting gamma." on failure */
+void cursor_show(int flag);                                    /* shows (non-zero) or hides the mouse cursor */
+void cursor_warp(Uint16 x, Uint16 y);                          /* moves the cursor, while it is shown */
+void cursor_get_position(int *x, int *y);                      /* the cursor position, while it is shown */
+int surface_blit_part(SDL_Surface *target, SDL_Surface *source, int target_x, int target_y, int source_x, int source_y, int width, int height); /* a source rectangle to (target_x, target_y) */
+int surface_blit_clipped(SDL_Surface *target, SDL_Surface *source, int x, int y); /* the whole source at (x, y), cut to the target */
+int surface_blit_centered(SDL_Surface *target, SDL_Surface *source, int centre_x, int centre_y); /* the whole source centred on a point */
+int screenshot_save(SDL_Surface *surface);                     /* BMP under the first free screenshot000-999.bmp; 0, or -1 */
+
 /* ---- Drawing, rotation and zoom ----------------------------------------- */
+
+int draw_line_aa(SDL_Surface *target, int x1, int y1, int x2, int y2, Uint32 colour); /* anti-aliased line; colours are 0xRRGGBBAA */
+int draw_rect(SDL_Surface *target, int x, int y, int w, int h, Uint32 colour);        /* outline, (x, y) to (x + w, y + h) inclusive */
+int draw_box(SDL_Surface *target, int x, int y, int w, int h, Uint32 colour);         /* filled, (x, y) to (x + w, y + h) inclusive */
+int draw_box_bordered(SDL_Surface *target, int x, int y, int w, int h, Uint32 colour, int thickness, Uint32 border_colour); /* filled box with a border */
+int draw_circle_aa(SDL_Surface *target, int x, int y, int radius, Uint32 colour);     /* anti-aliased circle outline */
+int draw_ellipse_aa(SDL_Surface *target, int x, int y, int radius_x, int radius_y, Uint32 colour); /* anti-aliased ellipse outline */
+int draw_filled_circle(SDL_Surface *target, int x, int y, int radius, Uint32 colour); /* filled circle */
+int draw_filled_ellipse(SDL_Surface *target, int x, int y, int radius_x, int radius_y, Uint32 colour); /* filled ellipse */
+int draw_triangle_aa(SDL_Surface *target, int x1, int y1, int x2, int y2, int x3, int y3, Uint32 colour); /* anti-aliased triangle outline */
+int draw_filled_triangle(SDL_Surface *target, int x1, int y1, int x2, int y2, int x3, int y3, Uint32 colour); /* filled triangle */
+int draw_equilateral_triangle_aa(SDL_Surface *target, int cx, int cy, int side, Uint32 colour); /* upright outline centred on (cx, cy) */
+int draw_filled_equilateral_triangle(SDL_Surface *target, int cx, int cy, int side, Uint32 colour); /* upright, filled, centred on (cx, cy) */
+SDL_Surface *surface_rotate(SDL_Surface *source, double angle, int smooth);  /* new surface rotated by angle degrees; null on failure */
+SDL_Surface *surface_zoom(SDL_Surface *source, double zoom_x, double zoom_y, int smooth); /* new zoomed surface; null on failure */
+SDL_Surface *surface_rotozoom(SDL_Surface *source, double angle, double zoom_x, double zoom_y, int smooth); /* new rotated and zoomed surface */
 
 /* ---- Images ------------------------------------------------------------- */
 

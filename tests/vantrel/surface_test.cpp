@@ -1,0 +1,608 @@
+// surface_test.cpp - single pixels and their locking, the three blits' clipping
+// and centring, gamma, the cursor and numbered screenshots.
+
+#include "capture.h"
+#include "fault.h"
+#include "sdl_fixture.h"
+#include "vantrel.h"
+#include "wrap_surface.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+// A software surface of 1 to 4 bytes per pixel.
+SurfacePtr make_surface(int w, int h, int bytes_per_pixel)
+{
+    SDL_Surface *s = nullptr;
+    switch (bytes_per_pixel) {
+    case 1: s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0); break;
+    case 2: s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0); break;
+    case 3: s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0); break;
+    case 4: s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0); break;  // no alpha: blits copy
+    }
+    return SurfacePtr(s, SDL_FreeSurface);
+}
+
+std::vector<Uint8> bytes_of(SDL_Surface *s)
+{
+    const Uint8 *p = static_cast<const Uint8 *>(s->pixels);
+    return std::vector<Uint8>(p, p + s->pitch * s->h);
+}
+
+// The pixel at (x, y) of a 32-bit surface, read directly.
+Uint32 at32(SDL_Surface *s, int x, int y)
+{
+    return static_cast<Uint32 *>(s->pixels)[y * s->pitch / 4 + x];
+}
+
+class SurfaceTest : public SdlTest {
+protected:
+    void SetUp() override
+    {
+        SdlTest::SetUp();
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        fault::clear();
+    }
+};
+
+// ---- Single pixels -----------------------------------------------------------
+
+class PixelDepth : public SurfaceTest, public testing::WithParamInterface<int> {};
+
+TEST_P(PixelDepth, WritesTheLowestBytesAndReadsThemBack)
+{
+    int bpp = GetParam();
+    SurfacePtr s = make_surface(400, 300, bpp);  // larger than the fixed area
+    ASSERT_TRUE(s);
+    std::memset(s->pixels, 0, s->pitch * s->h);
+
+    const Uint32 value = 0x04030201;
+    surface_put_pixel(s.get(), 319, 239, value);
+    Uint32 mask = bpp == 4 ? 0xFFFFFFFFu : (1u << (8 * bpp)) - 1;
+    EXPECT_EQ(surface_get_pixel(s.get(), 319, 239), value & mask);
+
+    // In memory: lowest byte first, at row 239 and column 319.
+    const Uint8 *p = static_cast<const Uint8 *>(s->pixels) + 239 * s->pitch + 319 * bpp;
+    for (int i = 0; i < bpp; ++i)
+        EXPECT_EQ(p[i], i + 1) << "byte " << i;
+    int changed = 0;
+    for (Uint8 b : bytes_of(s.get()))
+        changed += b != 0;
+    EXPECT_EQ(changed, bpp);
+
+    // Software surface: no lock, one update of that one pixel.
+    EXPECT_EQ(fault::calls(), std::vector<std::string>{"SDL_UpdateRect"});
+    ASSERT_EQ(surface_watch::updates().size(), 1u);
+    const surface_watch::Update &u = surface_watch::updates()[0];
+    EXPECT_EQ(u.surface, s.get());
+    EXPECT_EQ(u.x, 319);
+    EXPECT_EQ(u.y, 239);
+    EXPECT_EQ(u.w, 1u);
+    EXPECT_EQ(u.h, 1u);
+}
+
+TEST_P(PixelDepth, OutsideTheFixedAreaWritesNothing)
+{
+    SurfacePtr s = make_surface(400, 300, GetParam());
+    std::memset(s->pixels, 0xAA, s->pitch * s->h);
+    std::vector<Uint8> before = bytes_of(s.get());
+    s->flags |= SDL_HWSURFACE;  // would need a lock, if anything were written
+    for (auto [x, y] : {std::pair{320, 0}, {0, 240}, {-1, 5}, {5, -1}, {399, 299}})
+        surface_put_pixel(s.get(), x, y, 0x12345678);
+    s->flags &= ~SDL_HWSURFACE;
+    EXPECT_EQ(bytes_of(s.get()), before);
+    EXPECT_TRUE(fault::calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BytesPerPixel, PixelDepth, testing::Values(1, 2, 3, 4),
+                         [](const testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "Bytes"; });
+
+TEST_F(SurfaceTest, ThreeBytePixelByteOrder)
+{
+    SurfacePtr s = make_surface(8, 2, 3);
+    std::memset(s->pixels, 0xEE, s->pitch * s->h);
+    surface_put_pixel(s.get(), 2, 1, 0xFF030201);  // bits 24-31 are not stored
+    const Uint8 *p = static_cast<const Uint8 *>(s->pixels) + s->pitch + 6;
+    EXPECT_EQ(p[-1], 0xEE);
+    EXPECT_EQ(p[0], 1);
+    EXPECT_EQ(p[1], 2);
+    EXPECT_EQ(p[2], 3);
+    EXPECT_EQ(p[3], 0xEE);
+    EXPECT_EQ(surface_get_pixel(s.get(), 2, 1), 0x030201u);
+}
+
+TEST_F(SurfaceTest, GetPixelTestsNoBoundsAndTakesNoLock)
+{
+    SurfacePtr s = make_surface(400, 300, 2);
+    static_cast<Uint16 *>(s->pixels)[250 * s->pitch / 2 + 350] = 0xBEEF;
+    s->flags |= SDL_HWSURFACE;
+    EXPECT_EQ(surface_get_pixel(s.get(), 350, 250), 0xBEEFu);
+    s->flags &= ~SDL_HWSURFACE;
+    EXPECT_TRUE(fault::calls().empty());
+}
+
+// Surfaces that SDL says must be locked, and a write through the lock.
+struct LockCase {
+    const char *name;
+    Uint32 flags;
+    int offset_rows;
+};
+
+const LockCase kLockCases[] = {
+    {"HardwareSurface", SDL_HWSURFACE, 0},
+    {"AsyncBlit", SDL_ASYNCBLIT, 0},
+    {"PixelOffset", 0, 1},
+};
+
+class MustLock : public SurfaceTest, public testing::WithParamInterface<LockCase> {
+protected:
+    // A cleared 32-bit surface that SDL says must be locked, for the case.
+    SurfacePtr lockable()
+    {
+        SurfacePtr s = make_surface(320, 241, 4);
+        std::memset(s->pixels, 0, s->pitch * s->h);
+        s->flags |= GetParam().flags;
+        s->offset = GetParam().offset_rows * s->pitch;
+        return s;
+    }
+};
+
+TEST_P(MustLock, LocksAroundTheWrite)
+{
+    const LockCase &c = GetParam();
+    SurfacePtr s = lockable();
+    surface_put_pixel(s.get(), 3, 0, 0xCAFE);
+    EXPECT_EQ(s->locked, 0);
+    s->flags &= ~c.flags;
+    EXPECT_EQ(fault::calls(), (std::vector<std::string>{"SDL_LockSurface", "SDL_UnlockSurface", "SDL_UpdateRect"}));
+    EXPECT_EQ(at32(s.get(), 3, c.offset_rows), 0xCAFEu);  // the locked pixels start at the offset
+}
+
+TEST_P(MustLock, FailedLockWritesAndUpdatesNothing)
+{
+    const LockCase &c = GetParam();
+    SurfacePtr s = lockable();
+    fault::fail_next("SDL_LockSurface");
+
+    surface_put_pixel(s.get(), 3, 0, 0xCAFE);
+    s->flags &= ~c.flags;
+    EXPECT_EQ(fault::calls(), std::vector<std::string>{"SDL_LockSurface"});
+    for (Uint8 b : bytes_of(s.get()))
+        ASSERT_EQ(b, 0);
+}
+
+void PrintTo(const LockCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, MustLock, testing::ValuesIn(kLockCases),
+                         [](const testing::TestParamInfo<LockCase> &info) { return info.param.name; });
+
+TEST_F(SurfaceTest, PixelOnTheScreenUpdatesIt)
+{
+    SDL_Surface *screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);
+    ASSERT_NE(screen, nullptr);
+    fault::clear();
+    surface_put_pixel(screen, 10, 20, 0xF800);
+    EXPECT_EQ(surface_get_pixel(screen, 10, 20), 0xF800u);
+    ASSERT_EQ(surface_watch::updates().size(), 1u);
+    EXPECT_EQ(surface_watch::updates()[0].surface, screen);
+}
+
+// ---- Null surfaces -----------------------------------------------------------
+
+TEST_F(SurfaceTest, NullSurfacesFailWithoutCrashing)
+{
+    SurfacePtr s = make_surface(10, 10, 2);
+    surface_put_pixel(nullptr, 1, 1, 5);
+    EXPECT_EQ(surface_get_pixel(nullptr, 1, 1), 0u);
+    EXPECT_EQ(surface_blit_part(nullptr, s.get(), 0, 0, 0, 0, 5, 5), -1);
+    EXPECT_EQ(surface_blit_part(s.get(), nullptr, 0, 0, 0, 0, 5, 5), -1);
+    EXPECT_EQ(surface_blit_clipped(nullptr, s.get(), 0, 0), -1);
+    EXPECT_EQ(surface_blit_clipped(s.get(), nullptr, 0, 0), -1);
+    EXPECT_EQ(surface_blit_centered(nullptr, s.get(), 5, 5), -1);
+    EXPECT_EQ(surface_blit_centered(s.get(), nullptr, 5, 5), -1);
+    EXPECT_STREQ(SDL_GetError(), "SDL_UpperBlit: passed a NULL surface");
+    EXPECT_TRUE(fault::calls().empty());
+}
+
+// ---- Blits -------------------------------------------------------------------
+
+// A 32-bit source whose every pixel names its own place: (row << 16 | column) + 1.
+SurfacePtr numbered_source(int w, int h)
+{
+    SurfacePtr s = make_surface(w, h, 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            static_cast<Uint32 *>(s->pixels)[y * s->pitch / 4 + x] = (Uint32(y) << 16 | Uint32(x)) + 1;
+    return s;
+}
+
+SurfacePtr blank_target(int w, int h)
+{
+    SurfacePtr s = make_surface(w, h, 4);
+    std::memset(s->pixels, 0, s->pitch * s->h);
+    return s;
+}
+
+// The target holds exactly the source block (sx, sy, w, h) at (tx, ty), and 0 elsewhere.
+void expect_block(SDL_Surface *target, int tx, int ty, int sx, int sy, int w, int h)
+{
+    int wrong = 0;
+    for (int y = 0; y < target->h; ++y)
+        for (int x = 0; x < target->w; ++x) {
+            bool inside = x >= tx && x < tx + w && y >= ty && y < ty + h;
+            Uint32 want = inside ? (Uint32(y - ty + sy) << 16 | Uint32(x - tx + sx)) + 1 : 0;
+            if (at32(target, x, y) != want && wrong++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << at32(target, x, y)
+                              << ", not 0x" << want;
+        }
+}
+
+TEST_F(SurfaceTest, BlitPartCopiesTheSourceRectangle)
+{
+    SurfacePtr source = numbered_source(50, 10);
+    SurfacePtr target = blank_target(40, 8);
+    EXPECT_EQ(surface_blit_part(target.get(), source.get(), 20, 1, 30, 2, 10, 3), 0);
+    expect_block(target.get(), 20, 1, 30, 2, 10, 3);
+    ASSERT_EQ(surface_watch::blits().size(), 1u);
+    const surface_watch::Blit &b = surface_watch::blits()[0];
+    EXPECT_EQ(b.from.x, 30);
+    EXPECT_EQ(b.from.y, 2);
+    EXPECT_EQ(b.from.w, 10);
+    EXPECT_EQ(b.from.h, 3);
+    EXPECT_EQ(b.to.x, 20);
+    EXPECT_EQ(b.to.y, 1);
+}
+
+TEST_F(SurfaceTest, BlitPartCutsEveryFieldTo16Bits)
+{
+    SurfacePtr source = numbered_source(50, 10);
+    SurfacePtr target = blank_target(40, 8);
+    EXPECT_EQ(surface_blit_part(target.get(), source.get(), 65536 + 20, 65536 + 1, 65536 + 30, -65536 + 2,
+                                65536 + 10, 65536 + 3), 0);
+    expect_block(target.get(), 20, 1, 30, 2, 10, 3);
+}
+
+// The source `source_len` long placed at `pos` along one axis of a target 320 long.
+struct ClipCase {
+    const char *name;
+    int source_len;
+    int pos;
+    int target_pos;  // what the call hands to SDL
+    int source_pos;
+    int len;         // as handed over; 0 or less draws nothing
+};
+
+const ClipCase kClipCases[] = {
+    {"Inside", 100, 10, 10, 0, 100},
+    {"PastTheEnd", 100, 250, 250, 0, 70},
+    {"MostlyPastTheEnd", 100, 300, 300, 0, 20},
+    {"BeforeTheStart", 100, -30, 0, 30, 70},
+    {"WiderAtZero", 400, 0, 0, 0, 320},
+    {"WiderBefore80", 400, -80, 0, 80, 320},
+    {"WiderBefore30", 400, -30, 0, 30, 320},
+    {"AtTheTargetEnd", 100, 320, 320, 0, 0},
+    {"BeyondTheTargetEnd", 100, 400, 400, 0, -80},
+    {"EndingAtZero", 100, -100, 0, 100, 0},
+    {"EndingBeforeZero", 100, -150, 0, 150, -50},
+};
+
+void PrintTo(const ClipCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Each case runs along x and along y; the other axis fits exactly.
+class BlitClipped : public SurfaceTest, public testing::WithParamInterface<std::tuple<ClipCase, bool>> {};
+
+TEST_P(BlitClipped, CutsTheSourceToTheTarget)
+{
+    const auto &[c, vertical] = GetParam();
+    const int across = 3;  // the other axis
+    SurfacePtr source = vertical ? numbered_source(across, c.source_len) : numbered_source(c.source_len, across);
+    SurfacePtr target = vertical ? blank_target(across, 320) : blank_target(320, across);
+    int x = vertical ? 0 : c.pos;
+    int y = vertical ? c.pos : 0;
+
+    EXPECT_EQ(surface_blit_clipped(target.get(), source.get(), x, y), 0);
+
+    ASSERT_EQ(surface_watch::blits().size(), 1u);
+    const surface_watch::Blit &b = surface_watch::blits()[0];
+    Uint16 len = Uint16(c.len);
+    EXPECT_EQ(vertical ? b.to.y : b.to.x, c.target_pos);
+    EXPECT_EQ(vertical ? b.from.y : b.from.x, c.source_pos);
+    EXPECT_EQ(vertical ? b.from.h : b.from.w, len);
+    EXPECT_EQ(vertical ? b.to.x : b.to.y, 0);
+    EXPECT_EQ(vertical ? b.from.w : b.from.h, across);
+
+    int drawn = c.len > 0 ? c.len : 0;
+    if (vertical)
+        expect_block(target.get(), 0, c.target_pos, 0, c.source_pos, across, drawn);
+    else
+        expect_block(target.get(), c.target_pos, 0, c.source_pos, 0, drawn, across);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlitClipped, testing::Combine(testing::ValuesIn(kClipCases), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<ClipCase, bool>> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "AlongY" : "AlongX");
+                         });
+
+TEST_F(SurfaceTest, BlitClippedIsNarrowedByTheClipRectangle)
+{
+    SurfacePtr source = numbered_source(100, 3);
+    SurfacePtr target = blank_target(320, 3);
+    SDL_Rect clip = {50, 0, 20, 3};
+    SDL_SetClipRect(target.get(), &clip);
+    EXPECT_EQ(surface_blit_clipped(target.get(), source.get(), 10, 0), 0);
+    expect_block(target.get(), 50, 0, 40, 0, 20, 3);
+}
+
+TEST_F(SurfaceTest, BlitFailsOnALockedSurface)
+{
+    SurfacePtr source = numbered_source(10, 10);
+    SurfacePtr target = blank_target(20, 20);
+    ASSERT_EQ(SDL_LockSurface(source.get()), 0);
+    EXPECT_LT(surface_blit_clipped(target.get(), source.get(), 0, 0), 0);
+    EXPECT_LT(surface_blit_centered(target.get(), source.get(), 5, 5), 0);
+    SDL_UnlockSurface(source.get());
+    expect_block(target.get(), 0, 0, 0, 0, 0, 0);
+}
+
+TEST_F(SurfaceTest, BlitCenteredPutsTheMiddleOnThePoint)
+{
+    SurfacePtr source = numbered_source(5, 4);
+    SurfacePtr target = blank_target(20, 20);
+    EXPECT_EQ(surface_blit_centered(target.get(), source.get(), 10, 10), 0);
+    ASSERT_EQ(surface_watch::blits().size(), 1u);
+    const surface_watch::Blit &b = surface_watch::blits()[0];
+    EXPECT_TRUE(b.whole_source);
+    EXPECT_EQ(b.to.x, 8);
+    EXPECT_EQ(b.to.y, 8);
+    EXPECT_EQ(b.to.w, 5);
+    EXPECT_EQ(b.to.h, 4);
+    expect_block(target.get(), 8, 8, 0, 0, 5, 4);
+    // Odd width: the middle column on the centre; even height: the first row of the lower half.
+    EXPECT_EQ(at32(target.get(), 10, 10), (2u << 16 | 2u) + 1);
+}
+
+TEST_F(SurfaceTest, BlitCenteredClipsAtTheEdges)
+{
+    SurfacePtr source = numbered_source(6, 6);
+    SurfacePtr target = blank_target(20, 20);
+    EXPECT_EQ(surface_blit_centered(target.get(), source.get(), 0, 19), 0);
+    expect_block(target.get(), 0, 16, 3, 0, 3, 4);
+}
+
+// ---- Gamma and cursor ----------------------------------------------------------
+
+TEST_F(SurfaceTest, GammaFailurePrintsOneLine)
+{
+    ASSERT_NE(SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE), nullptr);
+    fault::fail_next("SDL_SetGamma");
+    EXPECT_EQ(capture_stdout([] { video_set_gamma(1.5f, 1.0f, 0.5f); }), "Error setting gamma.\n");
+}
+
+TEST_F(SurfaceTest, CursorMovesAndReportsOnlyWhileShown)
+{
+    ASSERT_NE(SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE), nullptr);
+    cursor_show(0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    cursor_warp(50, 60);
+    int x = -7, y = -9;
+    cursor_get_position(&x, &y);
+    EXPECT_EQ(x, -7);
+    EXPECT_EQ(y, -9);
+
+    cursor_show(5);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    cursor_get_position(&x, &y);
+    EXPECT_EQ(x, 0);  // the hidden warp moved nothing
+    EXPECT_EQ(y, 0);
+    cursor_warp(50, 60);
+    cursor_get_position(&x, &y);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 60);
+}
+
+// ---- Screenshots -----------------------------------------------------------------
+
+class ScreenshotTest : public SurfaceTest {
+protected:
+    void SetUp() override
+    {
+        SurfaceTest::SetUp();
+        char tmpl[] = "/tmp/vantrel-shots-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        umask(022);
+    }
+
+    void TearDown() override
+    {
+        for (const std::string &name : files())
+            unlink((dir_ + "/" + name).c_str());
+        rmdir(dir_.c_str());
+        SurfaceTest::TearDown();
+    }
+
+    std::set<std::string> files() const
+    {
+        std::set<std::string> names;
+        DIR *d = opendir(dir_.c_str());
+        if (!d)
+            return names;
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.insert(e->d_name);
+        closedir(d);
+        return names;
+    }
+
+    static std::string contents(const std::string &name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static void write(const std::string &name, const std::string &text)
+    {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+
+    static std::string shot(int n)
+    {
+        char name[32];
+        snprintf(name, sizeof name, "screenshot%03d.bmp", n);
+        return name;
+    }
+
+    std::string dir_;
+};
+
+struct NameCase {
+    const char *name;
+    std::vector<int> present;
+    int expected;
+};
+
+std::vector<int> range(int from, int to)
+{
+    std::vector<int> v;
+    for (int n = from; n <= to; ++n)
+        v.push_back(n);
+    return v;
+}
+
+const NameCase kNameCases[] = {
+    {"EmptyFolder", {}, 0},
+    {"AfterTwo", {0, 1}, 2},
+    {"GapAtTheStart", {1}, 0},
+    {"GapInTheMiddle", {0, 1, 3}, 2},
+    {"AfterTheFirstTen", range(0, 9), 10},
+    {"AfterTheFirstHundred", range(0, 99), 100},
+    {"LastName", range(0, 998), 999},
+};
+
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ScreenshotName : public ScreenshotTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(ScreenshotName, FirstFreeNameAndNothingWrittenOver)
+{
+    const NameCase &c = GetParam();
+    std::set<std::string> expected_files;
+    for (int n : c.present) {
+        write(shot(n), "keep " + std::to_string(n));
+        expected_files.insert(shot(n));
+    }
+    SurfacePtr s = numbered_source(8, 4);
+
+    EXPECT_EQ(screenshot_save(s.get()), 0) << SDL_GetError();
+
+    expected_files.insert(shot(c.expected));
+    EXPECT_EQ(files(), expected_files);
+    EXPECT_EQ(contents(shot(c.expected)).substr(0, 2), "BM");
+    for (int n : c.present)
+        ASSERT_EQ(contents(shot(n)), "keep " + std::to_string(n));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenshotName, testing::ValuesIn(kNameCases),
+                         [](const testing::TestParamInfo<NameCase> &info) { return info.param.name; });
+
+TEST_F(ScreenshotTest, AllNamesTakenWritesNothing)
+{
+    for (int n = 0; n < 1000; ++n)
+        write(shot(n), "keep");
+    SurfacePtr s = numbered_source(8, 4);
+    EXPECT_EQ(screenshot_save(s.get()), -1);
+    EXPECT_EQ(files().size(), 1000u);
+    for (int n = 0; n < 1000; ++n)
+        ASSERT_EQ(contents(shot(n)), "keep") << shot(n);
+}
+
+TEST_F(ScreenshotTest, SavedFileReloadsToTheSamePixels)
+{
+    SurfacePtr s = make_surface(13, 7, 3);  // BMP's own 24-bit layout, an odd width for the row padding
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x)
+            surface_put_pixel(s.get(), x, y, Uint32(y * 0x10305 + x * 0x20101));
+
+    ASSERT_EQ(screenshot_save(s.get()), 0) << SDL_GetError();
+    struct stat st;
+    ASSERT_EQ(stat("screenshot000.bmp", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    SurfacePtr loaded(SDL_LoadBMP("screenshot000.bmp"), SDL_FreeSurface);
+    ASSERT_TRUE(loaded) << SDL_GetError();
+    ASSERT_EQ(loaded->w, 13);
+    ASSERT_EQ(loaded->h, 7);
+    ASSERT_EQ(loaded->format->BytesPerPixel, 3);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x)
+            ASSERT_EQ(surface_get_pixel(loaded.get(), x, y), surface_get_pixel(s.get(), x, y))
+                << "(" << x << ", " << y << ")";
+}
+
+TEST_F(ScreenshotTest, ScreenSavesAsItsColours)
+{
+    SDL_Surface *screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);
+    ASSERT_NE(screen, nullptr);
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    surface_put_pixel(screen, 5, 6, SDL_MapRGB(screen->format, 255, 0, 0));
+    surface_put_pixel(screen, 319, 239, SDL_MapRGB(screen->format, 0, 255, 255));
+    ASSERT_EQ(screenshot_save(screen), 0) << SDL_GetError();
+
+    SurfacePtr loaded(SDL_LoadBMP("screenshot000.bmp"), SDL_FreeSurface);
+    ASSERT_TRUE(loaded) << SDL_GetError();
+    // Each reloaded colour maps back to the screen's own pixel value.
+    for (auto [x, y] : {std::pair{5, 6}, {319, 239}, {6, 6}}) {
+        Uint8 r, g, b;
+        SDL_GetRGB(surface_get_pixel(loaded.get(), x, y), loaded->format, &r, &g, &b);
+        EXPECT_EQ(SDL_MapRGB(screen->format, r, g, b), surface_get_pixel(screen, x, y)) << "(" << x << ", " << y << ")";
+    }
+}
+
+TEST_F(ScreenshotTest, EarlierErrorTextDoesNotFailTheSave)
+{
+    SurfacePtr s = numbered_source(4, 4);
+    SDL_SetError("left over from an earlier call");
+    EXPECT_EQ(screenshot_save(s.get()), 0);
+    EXPECT_EQ(contents("screenshot000.bmp").substr(0, 2), "BM");
+}
+
+TEST_F(ScreenshotTest, UnopenableFileReturnsMinusOneAndKeepsTheName)
+{
+    SurfacePtr s = numbered_source(4, 4);
+    file_faults::fail_next_open();
+    EXPECT_EQ(screenshot_save(s.get()), -1);
+    EXPECT_EQ(files(), std::set<std::string>{"screenshot000.bmp"});
+    EXPECT_EQ(contents("screenshot000.bmp"), "");
+
+    EXPECT_EQ(screenshot_save(s.get()), 0);  // the empty file holds its name
+    EXPECT_EQ(files(), (std::set<std::string>{"screenshot000.bmp", "screenshot001.bmp"}));
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// wrap_surface.cpp - wrappers for the surface and drawing tests: the lock
+// pair, the one-pixel update and the gamma are logged and can fail through
+// fault.h; SDL_UpperBlit's rectangles and the updates are recorded; SDL_RWFromFile can fail.
+
+#include "fault.h"
+#include "wrap_surface.h"
+
+#include <SDL.h>
+
+namespace {
+
+std::vector<surface_watch::Blit> recorded_blits;
+std::vector<surface_watch::Update> recorded_updates;
+bool fail_open;
+
+} // namespace
+
+namespace surface_watch {
+
+const std::vector<Blit> &blits()
+{
+    return recorded_blits;
+}
+
+const std::vector<Update> &updates()
+{
+    return recorded_updates;
+}
+
+} // namespace surface_watch
+
+namespace file_faults {
+
+void fail_next_open()
+{
+    fail_open = true;
+}
+
+} // namespace file_faults
+
+extern "C" {
+
+int __real_SDL_LockSurface(SDL_Surface *surface);
+void __real_SDL_UnlockSurface(SDL_Surface *surface);
+void __real_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
+int __real_SDL_SetGamma(float red, float green, float blue);
+int __real_SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rect *dstrect);
+SDL_RWops *__real_SDL_RWFromFile(const char *file, const char *mode);
+
+int __wrap_SDL_LockSurface(SDL_Surface *surface)
+{
+    return fault::take("SDL_LockSurface") ? -1 : __real_SDL_LockSurface(surface);
+}
+
+void __wrap_SDL_UnlockSurface(SDL_Surface *surface)
+{
+    fault::take("SDL_UnlockSurface");
+    __real_SDL_UnlockSurface(surface);
+}
+
+void __wrap_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
+{
+    fault::take("SDL_UpdateRect");
+    recorded_updates.push_back({screen, x, y, w, h});
+    __real_SDL_UpdateRect(screen, x, y, w, h);
+}
+
+int __wrap_SDL_SetGamma(float red, float green, float blue)
+{
+    return fault::take("SDL_SetGamma") ? -1 : __real_SDL_SetGamma(red, green, blue);
+}
+
+int __wrap_SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rect *dstrect)
+{
+    surface_watch::Blit blit{};
+    blit.whole_source = srcrect == nullptr;
+    if (srcrect)
+        blit.from = *srcrect;
+    blit.no_target_rect = dstrect == nullptr;
+    if (dstrect)
+        blit.to = *dstrect;
+    recorded_blits.push_back(blit);
+    return __real_SDL_UpperBlit(src, srcrect, dst, dstrect);
+}
+
+SDL_RWops *__wrap_SDL_RWFromFile(const char *file, const char *mode)
+{
+    if (fail_open) {
+        fail_open = false;
+        SDL_SetError("Couldn't open %s", file);
+        return nullptr;
+    }
+    return __real_SDL_RWFromFile(file, mode);
+}
+
+} // extern "C"

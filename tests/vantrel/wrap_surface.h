@@ -1,0 +1,34 @@
+// wrap_surface.h - what the library handed to SDL_UpperBlit and SDL_UpdateRect,
+// and a failing SDL_RWFromFile, for the surface tests. The blits and the file
+// opens stay out of fault::calls(), so other areas' logs are not changed by them.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+namespace surface_watch {
+
+struct Blit {
+    bool whole_source;  // no source rectangle
+    SDL_Rect from;      // as handed over, before SDL clips it
+    bool no_target_rect;
+    SDL_Rect to;
+};
+
+struct Update {
+    SDL_Surface *surface;
+    Sint32 x, y;
+    Uint32 w, h;
+};
+
+const std::vector<Blit> &blits();      // every SDL_UpperBlit call of the library, in order
+const std::vector<Update> &updates();  // every SDL_UpdateRect call of the library, in order
+
+} // namespace surface_watch
+
+namespace file_faults {
+
+void fail_next_open();  // the library's next SDL_RWFromFile returns null
+
+} // namespace file_faults

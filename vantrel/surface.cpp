@@ -1,0 +1,172 @@
+// surface.cpp - single pixels, the three blits, gamma, the mouse cursor and
+// numbered BMP screenshots: thin layers over SDL 1.2 that add fixed bounds,
+// locking, clipping and centring arithmetic, and the screenshot names.
+
+#include "vantrel.h"
+
+#include <fcntl.h>   // open: the exclusive creation of a screenshot name
+#include <stdio.h>   // puts, snprintf
+#include <unistd.h>  // close
+
+#include <SDL.h>
+
+namespace {
+
+// Single pixels are written only inside the demo's 320 by 240 screen area.
+constexpr Uint32 kAreaWidth = 320;
+constexpr Uint32 kAreaHeight = 240;
+
+constexpr int kScreenshotCount = 1000;
+
+// One axis of surface_blit_clipped: where the source, placed at `pos`, falls
+// inside a target of `target_len`.
+struct Span {
+    int target_pos;
+    int source_pos;
+    int len;
+};
+
+Span clip_axis(int pos, int target_len, int source_len)
+{
+    Span s;
+    s.target_pos = pos > 0 ? pos : 0;
+    s.source_pos = pos < 0 ? -pos : 0;
+    int end = pos + source_len < target_len ? pos + source_len : target_len;
+    s.len = end - s.target_pos;
+    return s;
+}
+
+void screenshot_name(char *name, size_t size, int n)
+{
+    if (n < 10)
+        snprintf(name, size, "screenshot00%i.bmp", n);
+    else if (n < 100)
+        snprintf(name, size, "screenshot0%i.bmp", n);
+    else
+        snprintf(name, size, "screenshot%i.bmp", n);
+}
+
+} // namespace
+
+extern "C" void surface_put_pixel(SDL_Surface *surface, int x, int y, Uint32 value)
+{
+    if (!surface)
+        return;
+    // Unsigned, so that negative coordinates fail the same test.
+    if (Uint32(x) >= kAreaWidth || Uint32(y) >= kAreaHeight)
+        return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) < 0)
+        return;
+
+    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
+    int row = y * surface->pitch;
+    switch (surface->format->BytesPerPixel) {
+    case 1:
+        pixels[row + x] = Uint8(value);
+        break;
+    case 2:
+        reinterpret_cast<Uint16 *>(pixels)[row / 2 + x] = Uint16(value);
+        break;
+    case 3: {
+        Uint8 *p = pixels + row + 3 * x;  // lowest byte first, whatever the byte order
+        p[0] = Uint8(value);
+        p[1] = Uint8(value >> 8);
+        p[2] = Uint8(value >> 16);
+        break;
+    }
+    case 4:
+        reinterpret_cast<Uint32 *>(pixels)[row / 4 + x] = value;
+        break;
+    default:
+        break;
+    }
+
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    SDL_UpdateRect(surface, x, y, 1, 1);
+}
+
+extern "C" Uint32 surface_get_pixel(SDL_Surface *surface, int x, int y)
+{
+    if (!surface)
+        return 0;
+    int bpp = surface->format->BytesPerPixel;
+    const Uint8 *p = static_cast<const Uint8 *>(surface->pixels) + y * surface->pitch + x * bpp;
+    Uint32 value = 0;
+    for (int i = 0; i < bpp; ++i)
+        value |= Uint32(p[i]) << (8 * i);
+    return value;
+}
+
+extern "C" void video_set_gamma(float red, float green, float blue)
+{
+    if (SDL_SetGamma(red, green, blue) < 0)
+        puts("Error setting gamma.");
+}
+
+extern "C" void cursor_show(int flag)
+{
+    SDL_ShowCursor(flag ? SDL_ENABLE : SDL_DISABLE);
+}
+
+extern "C" void cursor_warp(Uint16 x, Uint16 y)
+{
+    if (SDL_ShowCursor(SDL_QUERY) == 1)
+        SDL_WarpMouse(x, y);
+}
+
+extern "C" void cursor_get_position(int *x, int *y)
+{
+    if (SDL_ShowCursor(SDL_QUERY) == 1)
+        SDL_GetMouseState(x, y);
+}
+
+extern "C" int surface_blit_part(SDL_Surface *target, SDL_Surface *source, int target_x, int target_y,
+                                 int source_x, int source_y, int width, int height)
+{
+    SDL_Rect from = {Sint16(source_x), Sint16(source_y), Uint16(width), Uint16(height)};
+    SDL_Rect to = {Sint16(target_x), Sint16(target_y), Uint16(width), Uint16(height)};
+    return SDL_UpperBlit(source, &from, target, &to);
+}
+
+extern "C" int surface_blit_clipped(SDL_Surface *target, SDL_Surface *source, int x, int y)
+{
+    // A missing surface goes to SDL as it is, which refuses it with its own error.
+    if (!target || !source)
+        return SDL_UpperBlit(source, nullptr, target, nullptr);
+    Span across = clip_axis(x, target->w, source->w);
+    Span down = clip_axis(y, target->h, source->h);
+    return surface_blit_part(target, source, across.target_pos, down.target_pos, across.source_pos,
+                             down.source_pos, across.len, down.len);
+}
+
+extern "C" int surface_blit_centered(SDL_Surface *target, SDL_Surface *source, int centre_x, int centre_y)
+{
+    if (!source)
+        return SDL_UpperBlit(source, nullptr, target, nullptr);
+    SDL_Rect to = {Sint16(centre_x - source->w / 2), Sint16(centre_y - source->h / 2), Uint16(source->w),
+                   Uint16(source->h)};
+    return SDL_UpperBlit(source, nullptr, target, &to);
+}
+
+extern "C" int screenshot_save(SDL_Surface *surface)
+{
+    char name[32];
+    int n = 0;
+    for (; n < kScreenshotCount; ++n) {
+        screenshot_name(name, sizeof name, n);
+        // Exclusive creation: an existing file is never written over.
+        int fd = open(name, O_CREAT | O_EXCL | O_RDONLY, 0644);
+        if (fd >= 0) {
+            close(fd);
+            break;
+        }
+    }
+    if (n == kScreenshotCount)
+        return -1;  // every name is taken
+
+    // SDL_SaveBMP_RW reports failure by a non-empty error text, so an error
+    // left over from an earlier call must not count against this save.
+    SDL_ClearError();
+    return SDL_SaveBMP_RW(surface, SDL_RWFromFile(name, "wb"), 1);
+}
