@@ -165,7 +165,9 @@ extern "C" void music_fade_in_at(Mix_Music *music, int loops, int ms, double pos
 
 extern "C" void music_fade_out(int ms)
 {
-    if (Mix_FadeOutMusic(ms))
+    // A running fade, in or out, is left as it is: this mixer's
+    // Mix_FadeOutMusic would otherwise re-time it or turn a fade-in round.
+    if (Mix_FadingMusic() == MIX_NO_FADING && Mix_FadeOutMusic(ms))
         return; // the fade runs on in the mixer; music_free waits for it
     // No music, or a fade already running: give a running one a moment.
     if (Mix_PlayingMusic())

@@ -44,7 +44,12 @@ void draw_centered(SDL_Surface *target, SDL_Surface *rendered, int x, int y)
 extern "C" TTF_Font *font_load(const char *path, int size)
 {
     printf("Loading \"%s\"...", path);
-    TTF_Font *font = TTF_OpenFont(path, size);
+    // SDL_ttf refuses a font before TTF_Init but leaves the file open.
+    TTF_Font *font = nullptr;
+    if (TTF_WasInit())
+        font = TTF_OpenFont(path, size);
+    else
+        TTF_SetError("Library not initialized");
     if (font) {
         puts("\t\t\t\tOK");
         return font;

@@ -3,10 +3,10 @@
 
 #include "capture.h"
 #include "fault.h"
+#include "media_fixtures.h"
 #include "sdl_fixture.h"
 #include "vantrel.h"
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,11 +16,6 @@
 #include <string>
 
 namespace {
-
-std::string fixture(const std::string &name)
-{
-    return std::string(VANTREL_FIXTURES) + "/" + name;
-}
 
 // A fresh folder for the files that a test writes itself.
 struct TempDir {
@@ -55,22 +50,17 @@ std::string xcf_bytes()
     return std::string(bytes, sizeof bytes - 1);
 }
 
-int open_descriptors()
-{
-    int count = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    while (readdir(dir))
-        ++count;
-    closedir(dir);
-    return count;
-}
-
 // ---- image_detect_type ------------------------------------------------------
 
 struct TypeCase {
     const char *file;
     const char *type;
 };
+
+void PrintTo(const TypeCase &c, std::ostream *os)
+{
+    *os << c.file;
+}
 
 const TypeCase kTypeCases[] = {
     {"picture.bmp", "bmp"}, {"picture.ppm", "pnm"}, {"picture.xpm", "xpm"}, {"picture.pcx", "pcx"},

@@ -1,0 +1,433 @@
+// sound_test.cpp - samples and music on the mixer with SDL's dummy audio
+// driver, which plays in real time: loads, plays, starts, fades and pauses.
+
+#include "capture.h"
+#include "fault.h"
+#include "media_fixtures.h"
+#include "sdl_fixture.h"
+#include "vantrel.h"
+#include "wrap_media.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace {
+
+// Milliseconds that `fn` took.
+long elapsed_ms(const std::function<void()> &fn)
+{
+    auto start = std::chrono::steady_clock::now();
+    fn();
+    auto took = std::chrono::steady_clock::now() - start;
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+}
+
+// Quicker than the 100 ms wait, with room for a loaded machine.
+const long kAtOnceMs = 60;
+const long kWaitMs = 95;
+
+class SoundTest : public SdlTest {
+protected:
+    Mix_Chunk *beep = nullptr;
+    Mix_Music *tune = nullptr; // WAVE music, six seconds
+    Mix_Music *mp3 = nullptr;
+
+    void SetUp() override
+    {
+        SdlTest::SetUp();
+        capture_stdout([] {
+            audio_init(22050, 2, 1024);
+            audio_allocate_channels(8);
+        });
+        ASSERT_NE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+        beep = Mix_LoadWAV(fixture("beep.wav").c_str());
+        tune = Mix_LoadMUS(fixture("tune.wav").c_str());
+        mp3 = Mix_LoadMUS(fixture("tune.mp3").c_str());
+        ASSERT_TRUE(beep && tune && mp3) << Mix_GetError();
+        fault::clear();
+        fake_music_type::clear();
+    }
+
+    void TearDown() override
+    {
+        fake_music_type::clear();
+        Mix_HaltMusic();
+        Mix_HaltChannel(-1);
+        Mix_FreeMusic(mp3);
+        Mix_FreeMusic(tune);
+        Mix_FreeChunk(beep);
+        SdlTest::TearDown();
+    }
+
+    void expect_mixer_running()
+    {
+        EXPECT_TRUE(SDL_WasInit(SDL_INIT_AUDIO));
+        EXPECT_NE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+    }
+};
+
+// ---- Loading ----------------------------------------------------------------
+
+TEST_F(SoundTest, LoadsReportOkAndReturnTheSampleOrMusic)
+{
+    std::string path = fixture("beep.wav");
+    Mix_Chunk *chunk = nullptr;
+    EXPECT_EQ(capture_stdout([&] { chunk = sound_load(path.c_str()); }),
+              "Loading \"" + path + "\"...\t\t\t\tOK\n");
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_GT(chunk->alen, 0u);
+    sound_free(chunk);
+
+    path = fixture("tune.mp3");
+    Mix_Music *music = nullptr;
+    EXPECT_EQ(capture_stdout([&] { music = music_load(path.c_str()); }),
+              "Loading \"" + path + "\"...\t\t\t\tOK\n");
+    ASSERT_NE(music, nullptr);
+    EXPECT_STREQ(music_type_name(music), "MP3 format");
+    music_free(music);
+}
+
+TEST_F(SoundTest, MissingFilesGiveErrorAndNullAndKeepTheMixerRunning)
+{
+    Mix_Chunk *chunk = beep;
+    EXPECT_EQ(capture_stdout([&] { chunk = sound_load("/nonexistent/sound.wav"); }),
+              "Loading \"/nonexistent/sound.wav\"...\t\t\t\tERROR\n");
+    EXPECT_EQ(chunk, nullptr);
+    expect_mixer_running();
+
+    Mix_Music *music = tune;
+    EXPECT_EQ(capture_stdout([&] { music = music_load("/nonexistent/music.mp3"); }),
+              "Loading \"/nonexistent/music.mp3\"...\t\t\t\tERROR\n");
+    EXPECT_EQ(music, nullptr);
+    expect_mixer_running();
+    EXPECT_TRUE(fault::calls().empty()); // nothing was shut down
+}
+
+TEST_F(SoundTest, UnreadableSampleIsClosedAfterTheError)
+{
+    // The font is a file that opens but holds no sound.
+    int before = open_descriptors();
+    std::string out = capture_stdout([] { EXPECT_EQ(sound_load(VANTREL_TEST_FONT), nullptr); });
+    EXPECT_EQ(out, std::string("Loading \"") + VANTREL_TEST_FONT + "\"...\t\t\t\tERROR\n");
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST(SoundBeforeMixer, SampleLoadFailsWhileTheMixerIsClosed)
+{
+    std::string path = fixture("beep.wav");
+    Mix_Chunk *chunk = reinterpret_cast<Mix_Chunk *>(1);
+    EXPECT_EQ(capture_stdout([&] { chunk = sound_load(path.c_str()); }),
+              "Loading \"" + path + "\"...\t\t\t\tERROR\n");
+    EXPECT_EQ(chunk, nullptr);
+}
+
+TEST_F(SoundTest, FreeingNullDoesNothing)
+{
+    EXPECT_EQ(capture_stdout([] {
+                  sound_free(nullptr);
+                  music_free(nullptr);
+              }),
+              "");
+}
+
+// ---- Playing samples --------------------------------------------------------
+
+struct PlayCase {
+    const char *name;
+    std::function<void(Mix_Chunk *, int channel)> play;
+};
+
+void PrintTo(const PlayCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const PlayCase kPlayCases[] = {
+    {"Play", [](Mix_Chunk *c, int ch) { sound_play(c, ch, 0); }},
+    {"PlayTimed", [](Mix_Chunk *c, int ch) { sound_play_timed(c, ch, 0, 5000); }},
+    {"FadeIn", [](Mix_Chunk *c, int ch) { sound_fade_in(c, ch, 0, 100); }},
+    {"FadeInTimed", [](Mix_Chunk *c, int ch) { sound_fade_in_timed(c, ch, 0, 100, 5000); }},
+};
+
+class SoundPlay : public SoundTest, public testing::WithParamInterface<PlayCase> {};
+
+TEST_P(SoundPlay, FirstFreeChannelPlaysSilently)
+{
+    EXPECT_EQ(capture_stdout([&] { GetParam().play(beep, -1); }), "");
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(Mix_GetChunk(0), beep);
+}
+
+TEST_P(SoundPlay, GivenChannelPlaysTheGivenSample)
+{
+    EXPECT_EQ(capture_stdout([&] { GetParam().play(beep, 5); }), "");
+    EXPECT_EQ(Mix_Playing(5), 1);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(Mix_GetChunk(5), beep);
+}
+
+TEST_P(SoundPlay, EveryChannelBusyPrintsOneError)
+{
+    for (int channel = 0; channel < 8; ++channel)
+        ASSERT_EQ(Mix_PlayChannel(channel, beep, -1), channel);
+    EXPECT_EQ(capture_stdout([&] { GetParam().play(beep, -1); }), "Error playing channel.\n");
+    EXPECT_EQ(Mix_Playing(-1), 8);
+}
+
+TEST_P(SoundPlay, NullSamplePrintsOneError)
+{
+    EXPECT_EQ(capture_stdout([&] { GetParam().play(nullptr, -1); }), "Error playing channel.\n");
+    EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SoundPlay, testing::ValuesIn(kPlayCases),
+                         [](const testing::TestParamInfo<PlayCase> &info) { return info.param.name; });
+
+TEST_F(SoundTest, TimedSampleStopsAtItsLimit)
+{
+    sound_play_timed(beep, 2, -1, 100);
+    EXPECT_EQ(Mix_Playing(2), 1);
+    SDL_Delay(400);
+    EXPECT_EQ(Mix_Playing(2), 0);
+}
+
+TEST_F(SoundTest, ChannelCallsPassTheirArgumentsOnSilently)
+{
+    std::string out = capture_stdout([&] {
+        sound_play(beep, 1, -1);
+        sound_play(beep, 2, -1);
+        sound_play(beep, 3, -1);
+        sound_set_volume(1, 37);
+        sound_pause(1);
+        sound_halt(2);
+        sound_fade_out(3, 2000);
+        music_set_volume(21);
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Mix_Volume(1, -1), 37);
+    EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME);
+    EXPECT_EQ(Mix_Paused(1), 1);
+    EXPECT_EQ(Mix_Paused(3), 0);
+    EXPECT_EQ(Mix_Playing(2), 0);
+    EXPECT_EQ(Mix_FadingChannel(3), MIX_FADING_OUT);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 21);
+}
+
+TEST_F(SoundTest, FreeingAPlayingSampleTakesItOffItsChannels)
+{
+    Mix_Chunk *chunk = Mix_LoadWAV(fixture("beep.wav").c_str());
+    sound_play(chunk, 4, -1);
+    sound_free(chunk);
+    EXPECT_EQ(Mix_Playing(4), 0);
+}
+
+// ---- Music types ------------------------------------------------------------
+
+struct TypeCase {
+    int type;
+    const char *text;
+};
+
+void PrintTo(const TypeCase &c, std::ostream *os)
+{
+    *os << c.type;
+}
+
+const TypeCase kTypeCases[] = {
+    {MUS_NONE, "Unknown format"},
+    {MUS_CMD, "Command based format"},
+    {MUS_WAV, "WAVE/RIFF format"},
+    {MUS_MOD, "MOD format"},
+    {MUS_MID, "MIDI format"},
+    {MUS_OGG, "OGG format"},
+    {MUS_MP3, "MP3 format"},
+    {MUS_MP3_MAD, "MP3 format"},
+    {MUS_FLAC, "Unknown format"},
+    {MUS_MODPLUG, "MOD format"},
+    {15, "Unknown format"},
+};
+
+class MusicTypeName : public testing::TestWithParam<TypeCase> {
+protected:
+    void TearDown() override { fake_music_type::clear(); }
+};
+
+TEST_P(MusicTypeName, NamesTheReportedType)
+{
+    fake_music_type::set(GetParam().type);
+    EXPECT_STREQ(music_type_name(nullptr), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, MusicTypeName, testing::ValuesIn(kTypeCases),
+                         [](const testing::TestParamInfo<TypeCase> &info) {
+                             return "Type" + std::to_string(info.param.type);
+                         });
+
+TEST_F(SoundTest, NullMusicNamesThePlayingMusic)
+{
+    EXPECT_STREQ(music_type_name(nullptr), "Unknown format");
+    Mix_PlayMusic(tune, -1);
+    EXPECT_STREQ(music_type_name(nullptr), "WAVE/RIFF format");
+    EXPECT_STREQ(music_type_name(mp3), "MP3 format");
+}
+
+// ---- Starting music ---------------------------------------------------------
+
+struct StartCase {
+    const char *name;
+    std::function<void(Mix_Music *)> start;
+};
+
+void PrintTo(const StartCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const StartCase kStartCases[] = {
+    {"Play", [](Mix_Music *m) { music_play(m, -1); }},
+    {"FadeIn", [](Mix_Music *m) { music_fade_in(m, -1, 500); }},
+    {"FadeInAt", [](Mix_Music *m) { music_fade_in_at(m, -1, 500, 1.0); }},
+};
+
+class MusicStart : public SoundTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(MusicStart, StartsWhenNoMusicPlays)
+{
+    EXPECT_EQ(capture_stdout([&] { GetParam().start(mp3); }), "Playing music (MP3 format)...\t\t\tOK\n");
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(Mix_GetMusicType(nullptr), MUS_MP3_MAD);
+}
+
+TEST_P(MusicStart, PlayingMusicIsLeftAlone)
+{
+    Mix_PlayMusic(tune, -1);
+    EXPECT_EQ(capture_stdout([&] { GetParam().start(mp3); }), "");
+    EXPECT_EQ(Mix_GetMusicType(nullptr), MUS_WAV);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_NO_FADING);
+}
+
+TEST_P(MusicStart, PausedMusicIsLeftAlone)
+{
+    Mix_PlayMusic(tune, -1);
+    Mix_PauseMusic();
+    EXPECT_EQ(capture_stdout([&] { GetParam().start(mp3); }), "");
+    EXPECT_EQ(Mix_GetMusicType(nullptr), MUS_WAV);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+}
+
+TEST_P(MusicStart, NullMusicReportsUnknownFormatAndError)
+{
+    EXPECT_EQ(capture_stdout([&] { GetParam().start(nullptr); }),
+              "Playing music (Unknown format)...\t\t\tERROR\n");
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, MusicStart, testing::ValuesIn(kStartCases),
+                         [](const testing::TestParamInfo<StartCase> &info) { return info.param.name; });
+
+TEST_F(SoundTest, MixerRefusalAfterTheStepTextIsAnError)
+{
+    // WAVE music cannot start at a position.
+    EXPECT_EQ(capture_stdout([&] { music_fade_in_at(tune, 0, 100, 2.0); }),
+              "Playing music (WAVE/RIFF format)...\t\t\tERROR\n");
+}
+
+TEST_F(SoundTest, FadeInStartsAFadeIn)
+{
+    capture_stdout([&] { music_fade_in(tune, -1, 2000); });
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_IN);
+}
+
+// ---- Fading out, freeing, pausing, halting ------------------------------------
+
+TEST_F(SoundTest, FadeOutOfPlayingMusicReturnsAtOnce)
+{
+    Mix_PlayMusic(tune, -1);
+    std::string out;
+    EXPECT_LT(elapsed_ms([&] { out = capture_stdout([] { music_fade_out(1000); }); }), kAtOnceMs);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
+    SDL_Delay(1500);
+    EXPECT_FALSE(Mix_PlayingMusic()); // the fade's end halted it
+}
+
+TEST_F(SoundTest, SecondFadeOutWaitsAndLeavesTheFadeAsItIs)
+{
+    Mix_PlayMusic(tune, -1);
+    music_fade_out(300);
+    EXPECT_GE(elapsed_ms([] { music_fade_out(5000); }), kWaitMs);
+    // Still the 300 ms fade: it has ended well before a 5 s fade would.
+    SDL_Delay(600);
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+TEST_F(SoundTest, FadeOutDuringAFadeInWaitsAndTheMusicPlaysOn)
+{
+    Mix_FadeInMusic(tune, -1, 2000);
+    EXPECT_GE(elapsed_ms([] { music_fade_out(100); }), kWaitMs);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_IN);
+    SDL_Delay(300);
+    EXPECT_TRUE(Mix_PlayingMusic());
+}
+
+TEST_F(SoundTest, FadeOutWithoutMusicReturnsAtOnce)
+{
+    EXPECT_LT(elapsed_ms([] { EXPECT_EQ(capture_stdout([] { music_fade_out(1000); }), ""); }), kAtOnceMs);
+}
+
+TEST_F(SoundTest, FreeAfterFadeOutWaitsForTheFadeToEnd)
+{
+    Mix_Music *music = Mix_LoadMUS(fixture("tune.wav").c_str());
+    Mix_PlayMusic(music, -1);
+    music_fade_out(2000);
+    EXPECT_GE(elapsed_ms([&] { music_free(music); }), 1500);
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+TEST_F(SoundTest, TogglePausePausesThenResumes)
+{
+    Mix_PlayMusic(tune, -1);
+    EXPECT_EQ(capture_stdout(music_toggle_pause), "");
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    EXPECT_TRUE(Mix_PlayingMusic());
+    music_toggle_pause();
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_TRUE(Mix_PlayingMusic());
+}
+
+TEST_F(SoundTest, TogglePauseWithoutMusicClearsThePauseState)
+{
+    Mix_PauseMusic();
+    ASSERT_EQ(Mix_PausedMusic(), 1);
+    music_toggle_pause();
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+TEST_F(SoundTest, HaltStopsPlayingAndPausedMusic)
+{
+    Mix_PlayMusic(tune, -1);
+    EXPECT_EQ(capture_stdout(music_halt), "");
+    EXPECT_FALSE(Mix_PlayingMusic());
+
+    Mix_PlayMusic(tune, -1);
+    Mix_PauseMusic();
+    music_halt();
+    EXPECT_FALSE(Mix_PlayingMusic());
+
+    EXPECT_EQ(capture_stdout(music_halt), ""); // no music: nothing
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+TEST_F(SoundTest, SetPositionMovesThePlayingMusic)
+{
+    // Moved on to its fifth second, the six-second tune ends well before
+    // it would from its start.
+    Mix_PlayMusic(mp3, 0);
+    music_set_position(5.0);
+    SDL_Delay(1500);
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+} // namespace
