@@ -90,13 +90,29 @@ TEST(DetectTypeFiles, GimpImageIsXcf)
     EXPECT_STREQ(image_detect_type(dir.file("picture.xcf", xcf_bytes()).c_str()), "xcf");
 }
 
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST(DetectTypeFiles, ContentCountsNotTheName)
 {
     TempDir dir;
-    std::ifstream png(fixture("picture.png"), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+    std::string bytes = read_file(fixture("picture.png"));
     ASSERT_FALSE(bytes.empty());
     EXPECT_STREQ(image_detect_type(dir.file("picture.bmp", bytes).c_str()), "png");
+}
+
+TEST(DetectTypeFiles, JpegWithAnExifHeaderIsJpg)
+{
+    // The JFIF fixture with an Exif segment (APP1, no entries) after its start marker.
+    std::string jfif = read_file(fixture("picture.jpg"));
+    ASSERT_EQ(jfif.substr(0, 2), "\xFF\xD8");
+    static const char app1[] = "\xFF\xE1\x00\x10" "Exif\0\0" "II*\0\x08\0\0\0";
+    std::string exif = jfif.substr(0, 2) + std::string(app1, sizeof app1 - 1) + jfif.substr(2);
+    TempDir dir;
+    EXPECT_STREQ(image_detect_type(dir.file("photo.jpg", exif).c_str()), "jpg");
 }
 
 TEST(DetectTypeFiles, EmptyAndMissingFilesAreUnknown)
