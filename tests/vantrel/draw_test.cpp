@@ -1,0 +1,365 @@
+// draw_test.cpp - the drawing wrappers checked by the pixels they leave, the
+// bordered box and the equilateral triangles, 16-bit coordinates, and the
+// rotated and zoomed copies.
+
+#include "sdl_fixture.h"
+#include "vantrel.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+constexpr Uint32 kRed = 0xFF0000FF;    // 0xRRGGBBAA, opaque
+constexpr Uint32 kGreen = 0x00FF00FF;
+constexpr Uint32 kRedPixel = 0xFF0000;  // the same in the surface's format
+constexpr Uint32 kGreenPixel = 0x00FF00;
+
+// A cleared 320 by 240 software surface, 32 bits without alpha.
+SurfacePtr canvas(int w = 320, int h = 240)
+{
+    SurfacePtr s(SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0), SDL_FreeSurface);
+    std::memset(s->pixels, 0, s->pitch * s->h);
+    return s;
+}
+
+Uint32 &at(SDL_Surface *s, int x, int y)
+{
+    return static_cast<Uint32 *>(s->pixels)[y * s->pitch / 4 + x];
+}
+
+// The expected picture, painted by the test: a plain grid of pixel values.
+struct Picture {
+    int w, h;
+    std::vector<Uint32> px;
+    Picture(int w_, int h_) : w(w_), h(h_), px(w_ * h_, 0) {}
+
+    // Both corners included, cut to the picture.
+    void fill(int x1, int y1, int x2, int y2, Uint32 v)
+    {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                if (x >= 0 && x < w && y >= 0 && y < h)
+                    px[y * w + x] = v;
+    }
+};
+
+void expect_picture(SDL_Surface *s, const Picture &want)
+{
+    int wrong = 0;
+    for (int y = 0; y < want.h; ++y)
+        for (int x = 0; x < want.w; ++x)
+            if (at(s, x, y) != want.px[y * want.w + x] && wrong++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << at(s, x, y) << ", not 0x"
+                              << want.px[y * want.w + x];
+    EXPECT_EQ(wrong, 0);
+}
+
+// The smallest rectangle holding every non-zero pixel: x1, y1, x2, y2.
+std::vector<int> bounds(SDL_Surface *s)
+{
+    std::vector<int> b = {s->w, s->h, -1, -1};
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (at(s, x, y)) {
+                b[0] = std::min(b[0], x);
+                b[1] = std::min(b[1], y);
+                b[2] = std::max(b[2], x);
+                b[3] = std::max(b[3], y);
+            }
+    return b;
+}
+
+class DrawTest : public SdlTest {
+protected:
+    void SetUp() override
+    {
+        SdlTest::SetUp();
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+};
+
+// ---- Boxes and rectangles ------------------------------------------------------
+
+TEST_F(DrawTest, BoxOfSizeZeroIsOnePixel)
+{
+    SurfacePtr s = canvas();
+    EXPECT_EQ(draw_box(s.get(), 7, 9, 0, 0, kRed), 0);
+    Picture want(320, 240);
+    want.fill(7, 9, 7, 9, kRedPixel);
+    expect_picture(s.get(), want);
+}
+
+TEST_F(DrawTest, RectangleCoversBothCorners)
+{
+    SurfacePtr s = canvas();
+    EXPECT_EQ(draw_rect(s.get(), 10, 10, 5, 3, kRed), 0);
+    Picture want(320, 240);
+    want.fill(10, 10, 15, 13, kRedPixel);
+    want.fill(11, 11, 14, 12, 0);  // an outline: the inside stays clear
+    expect_picture(s.get(), want);
+}
+
+TEST_F(DrawTest, BoxOfTheScreenSizeFillsItAll)
+{
+    SurfacePtr s = canvas();
+    EXPECT_EQ(draw_box(s.get(), 0, 0, 320, 240, kGreen), 0);
+    Picture want(320, 240);
+    want.fill(0, 0, 319, 239, kGreenPixel);
+    expect_picture(s.get(), want);
+}
+
+TEST_F(DrawTest, TranslucentBoxBlends)
+{
+    SurfacePtr s = canvas();
+    draw_box(s.get(), 0, 0, 3, 3, 0x0000FFFF);
+    EXPECT_EQ(draw_box(s.get(), 0, 0, 3, 3, 0xFF000080), 0);
+    Uint32 p = at(s.get(), 1, 1);
+    EXPECT_GT(p >> 16 & 0xFF, 0x40u);  // some red over the blue
+    EXPECT_LT(p >> 16 & 0xFF, 0xC0u);
+    EXPECT_GT(p & 0xFF, 0x40u);
+}
+
+struct BorderCase {
+    const char *name;
+    int x, y, w, h, t;
+};
+
+const BorderCase kBorderCases[] = {
+    {"Thickness1", 100, 50, 40, 40, 1},
+    {"Thickness0", 100, 50, 40, 40, 0},
+    {"Thickness3Wide", 20, 30, 60, 10, 3},
+    {"CutAtTheTopLeft", 1, 1, 10, 10, 4},
+};
+
+void PrintTo(const BorderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BorderedBox : public DrawTest, public testing::WithParamInterface<BorderCase> {};
+
+TEST_P(BorderedBox, BoxThenFourStrips)
+{
+    const BorderCase &c = GetParam();
+    SurfacePtr s = canvas();
+    EXPECT_EQ(draw_box_bordered(s.get(), c.x, c.y, c.w, c.h, kRed, c.t, kGreen), 0);
+
+    int x2 = c.x + c.w, y2 = c.y + c.h;
+    Picture want(320, 240);
+    want.fill(c.x, c.y, x2, y2, kRedPixel);
+    want.fill(c.x - c.t, c.y - c.t, c.x, y2 + c.t, kGreenPixel);  // left
+    want.fill(x2, c.y - c.t, x2 + c.t, y2 + c.t, kGreenPixel);    // right
+    want.fill(c.x, c.y - c.t, x2, c.y, kGreenPixel);              // top
+    want.fill(c.x, y2, x2, y2 + c.t, kGreenPixel);                // bottom
+    expect_picture(s.get(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BorderedBox, testing::ValuesIn(kBorderCases),
+                         [](const testing::TestParamInfo<BorderCase> &info) { return info.param.name; });
+
+TEST_F(DrawTest, BorderedBoxStripsOfThePartsExample)
+{
+    // (100, 50, 40 by 40, thickness 1): the inside of the box keeps its colour,
+    // the strips cover (99, 49) to (141, 91) less that inside.
+    SurfacePtr s = canvas();
+    draw_box_bordered(s.get(), 100, 50, 40, 40, kRed, 1, kGreen);
+    EXPECT_EQ(bounds(s.get()), (std::vector<int>{99, 49, 141, 91}));
+    EXPECT_EQ(at(s.get(), 101, 51), kRedPixel);
+    EXPECT_EQ(at(s.get(), 139, 89), kRedPixel);
+    for (auto [x, y] : {std::pair{100, 50}, {140, 90}, {99, 49}, {141, 91}, {120, 50}, {120, 90}, {100, 70}, {140, 70}})
+        EXPECT_EQ(at(s.get(), x, y), kGreenPixel) << "(" << x << ", " << y << ")";
+}
+
+// ---- 16-bit coordinates ----------------------------------------------------------
+
+TEST_F(DrawTest, CoordinatesKeepTheirLowest16Bits)
+{
+    SurfacePtr s = canvas();
+    draw_box(s.get(), 65536 + 20, -65536 + 30, 0, 0, kRed);
+    Picture want(320, 240);
+    want.fill(20, 30, 20, 30, kRedPixel);
+    expect_picture(s.get(), want);
+}
+
+TEST_F(DrawTest, SumIsCutAfterTheAddition)
+{
+    // 32760 + 32786 = 65546, which reaches SDL_gfx as 10: the box runs from
+    // column 10 to 32760 and is clipped to the surface.
+    SurfacePtr s = canvas();
+    draw_box(s.get(), 32760, 5, 32786, 0, kRed);
+    Picture want(320, 240);
+    want.fill(10, 5, 319, 5, kRedPixel);
+    expect_picture(s.get(), want);
+
+    // 32768 reaches SDL_gfx as -32768, so (x 32768, w 32770) is -32768 to 2.
+    SurfacePtr t = canvas();
+    draw_box(t.get(), 32768, 8, 32770, 1, kRed);
+    Picture want2(320, 240);
+    want2.fill(0, 8, 2, 9, kRedPixel);
+    expect_picture(t.get(), want2);
+}
+
+// ---- Lines, circles, ellipses and triangles ----------------------------------------
+
+TEST_F(DrawTest, LineRunsBetweenItsEnds)
+{
+    SurfacePtr s = canvas();
+    EXPECT_EQ(draw_line_aa(s.get(), 10, 20, 30, 20, kRed), 0);
+    EXPECT_EQ(bounds(s.get()), (std::vector<int>{10, 20, 30, 20}));
+}
+
+TEST_F(DrawTest, CirclesAndEllipsesTakeCentreThenRadii)
+{
+    struct Shape {
+        const char *name;
+        int (*draw)(SDL_Surface *, int, int, int, int, Uint32);
+        std::vector<int> bounds;
+    };
+    auto filled_circle = [](SDL_Surface *s, int x, int y, int r, int, Uint32 c) { return draw_filled_circle(s, x, y, r, c); };
+    auto circle = [](SDL_Surface *s, int x, int y, int r, int, Uint32 c) { return draw_circle_aa(s, x, y, r, c); };
+    const Shape shapes[] = {
+        {"filled circle", filled_circle, {40, 40, 60, 60}},
+        {"circle", circle, {40, 40, 60, 60}},
+        {"filled ellipse", draw_filled_ellipse, {30, 45, 70, 55}},
+        {"ellipse", draw_ellipse_aa, {30, 45, 70, 55}},
+    };
+    for (const Shape &shape : shapes) {
+        SurfacePtr s = canvas();
+        EXPECT_EQ(shape.draw(s.get(), 50, 50, shape.bounds[2] - 50, shape.bounds[3] - 50, kRed), 0) << shape.name;
+        EXPECT_EQ(bounds(s.get()), shape.bounds) << shape.name;
+        bool filled = shape.name[0] == 'f';
+        EXPECT_EQ(at(s.get(), 50, 50) != 0, filled) << shape.name;
+    }
+}
+
+TEST_F(DrawTest, TrianglesTakeThreeCorners)
+{
+    SurfacePtr s = canvas();
+    EXPECT_EQ(draw_filled_triangle(s.get(), 10, 10, 30, 10, 10, 30, kRed), 0);
+    EXPECT_EQ(bounds(s.get()), (std::vector<int>{10, 10, 30, 30}));
+    EXPECT_EQ(at(s.get(), 12, 12), kRedPixel);
+    EXPECT_EQ(at(s.get(), 28, 28), 0u);
+
+    SurfacePtr t = canvas();
+    EXPECT_EQ(draw_triangle_aa(t.get(), 10, 10, 30, 10, 10, 30, kRed), 0);
+    EXPECT_EQ(bounds(t.get()), (std::vector<int>{10, 10, 30, 30}));
+    EXPECT_EQ(at(t.get(), 14, 14), 0u);  // an outline
+}
+
+struct EquilateralCase {
+    const char *name;
+    int cx, cy, side;
+    std::vector<int> corners;  // base left, base right, apex
+};
+
+const EquilateralCase kEquilateralCases[] = {
+    {"Side50", 230, 100, 50, {205, 121, 255, 121, 230, 79}},
+    {"Side15", 100, 100, 15, {93, 106, 107, 106, 100, 94}},
+    {"Side7", 10, 10, 7, {7, 13, 13, 13, 10, 7}},
+    {"CentreWraps", 65536 + 230, 100 - 65536, 50, {205, 121, 255, 121, 230, 79}},
+};
+
+void PrintTo(const EquilateralCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Equilateral : public DrawTest, public testing::WithParamInterface<EquilateralCase> {};
+
+TEST_P(Equilateral, FilledFormHasTheCorners)
+{
+    const EquilateralCase &c = GetParam();
+    SurfacePtr s = canvas();
+    EXPECT_EQ(draw_filled_equilateral_triangle(s.get(), c.cx, c.cy, c.side, kRed), 0);
+    const std::vector<int> &k = c.corners;
+    EXPECT_EQ(bounds(s.get()), (std::vector<int>{k[0], k[5], k[2], k[1]}));
+    for (int i = 0; i < 6; i += 2)
+        EXPECT_EQ(at(s.get(), k[i], k[i + 1]), kRedPixel) << "corner " << i / 2;
+}
+
+TEST_P(Equilateral, OutlineHasTheSameCorners)
+{
+    const EquilateralCase &c = GetParam();
+    SurfacePtr s = canvas();
+    EXPECT_EQ(draw_equilateral_triangle_aa(s.get(), c.cx, c.cy, c.side, kRed), 0);
+    const std::vector<int> &k = c.corners;
+    EXPECT_EQ(bounds(s.get()), (std::vector<int>{k[0], k[5], k[2], k[1]}));
+    for (int i = 0; i < 6; i += 2)
+        EXPECT_NE(at(s.get(), k[i], k[i + 1]), 0u) << "corner " << i / 2;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Equilateral, testing::ValuesIn(kEquilateralCases),
+                         [](const testing::TestParamInfo<EquilateralCase> &info) { return info.param.name; });
+
+// ---- Rotation and zoom ----------------------------------------------------------------
+
+TEST_F(DrawTest, RotationByZeroGivesANewSurfaceAndKeepsTheSource)
+{
+    SurfacePtr source = canvas(20, 10);
+    at(source.get(), 3, 4) = kRedPixel;
+    SDL_Surface *rotated = surface_rotate(source.get(), 0.0, 0);
+    ASSERT_NE(rotated, nullptr);
+    EXPECT_NE(rotated, source.get());
+    EXPECT_NE(rotated->pixels, source->pixels);
+    EXPECT_EQ(rotated->w, 20);
+    EXPECT_EQ(rotated->h, 10);
+    SDL_FreeSurface(rotated);
+
+    // The source is whole and usable after the copy is freed.
+    EXPECT_EQ(at(source.get(), 3, 4), kRedPixel);
+    SurfacePtr target = canvas(20, 10);
+    EXPECT_EQ(SDL_BlitSurface(source.get(), nullptr, target.get(), nullptr), 0);
+    EXPECT_EQ(at(target.get(), 3, 4), kRedPixel);
+}
+
+TEST_F(DrawTest, RotationByNinetyTurnsTheSize)
+{
+    SurfacePtr source = canvas(40, 10);
+    SDL_Surface *rotated = surface_rotate(source.get(), 90.0, 1);
+    ASSERT_NE(rotated, nullptr);
+    EXPECT_NEAR(rotated->w, 10, 2);
+    EXPECT_NEAR(rotated->h, 40, 2);
+    SDL_FreeSurface(rotated);
+}
+
+TEST_F(DrawTest, ZoomGivesANewLargerSurface)
+{
+    SurfacePtr source = canvas(40, 20);
+    SDL_Surface *zoomed = surface_zoom(source.get(), 1.1, 1.1, 1);
+    ASSERT_NE(zoomed, nullptr);
+    EXPECT_NE(zoomed, source.get());
+    EXPECT_EQ(zoomed->w, 44);
+    EXPECT_EQ(zoomed->h, 22);
+    SDL_FreeSurface(zoomed);
+
+    zoomed = surface_zoom(source.get(), 2.0, 0.5, 0);  // each axis its own factor
+    ASSERT_NE(zoomed, nullptr);
+    EXPECT_EQ(zoomed->w, 80);
+    EXPECT_EQ(zoomed->h, 10);
+    SDL_FreeSurface(zoomed);
+    EXPECT_EQ(source->w, 40);
+}
+
+TEST_F(DrawTest, RotozoomTakesAngleThenBothFactors)
+{
+    SurfacePtr source = canvas(40, 20);
+    SDL_Surface *copy = surface_rotozoom(source.get(), 0.0, 2.0, 3.0, 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NEAR(copy->w, 80, 2);
+    EXPECT_NEAR(copy->h, 60, 2);
+    SDL_FreeSurface(copy);
+}
+
+TEST_F(DrawTest, NullSourceGivesNull)
+{
+    EXPECT_EQ(surface_rotate(nullptr, 10.0, 1), nullptr);
+    EXPECT_EQ(surface_zoom(nullptr, 2.0, 2.0, 1), nullptr);
+    EXPECT_EQ(surface_rotozoom(nullptr, 10.0, 2.0, 2.0, 1), nullptr);
+}
+
+} // namespace
