@@ -23,6 +23,7 @@
 #include <sys/stat.h>  // fstat
 #include <unistd.h>    // read
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,13 +70,61 @@ void devices_ready()
     }
 }
 
+// `path` made absolute, with ".", ".." and repeated slashes taken out.
+std::string lexical(const char *path)
+{
+    std::string full = path;
+    char cwd[PATH_MAX];
+    if (full[0] != '/' && getcwd(cwd, sizeof cwd))
+        full = std::string(cwd) + "/" + full;
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= full.size()) {
+        size_t end = full.find('/', at);
+        if (end == std::string::npos)
+            end = full.size();
+        std::string part = full.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string &part : parts)
+        out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+// Where `path` leads. The console's device files do not exist here, so a
+// link to one, or a path through "..", is followed by hand.
+std::string resolved(const char *path, int depth)
+{
+    char buf[PATH_MAX];
+    if (realpath(path, buf))
+        return buf;
+    ssize_t n = readlink(path, buf, sizeof buf - 1);
+    if (n <= 0 || depth > 8)
+        return lexical(path);
+    buf[n] = '\0';
+    std::string target = buf;
+    if (target[0] != '/') {
+        std::string link = lexical(path);
+        target = link.substr(0, link.rfind('/') + 1) + target;
+    }
+    return resolved(target.c_str(), depth + 1);
+}
+
 // The model device that `path` names, directly or through links.
 DeviceKind device_named(const char *path)
 {
-    char resolved[PATH_MAX];
-    const char *real = realpath(path, resolved);
+    if (!*path)
+        return DEVICE_NONE;
+    std::string real = resolved(path, 0);
     for (int k = 0; k < DEVICE_COUNT; ++k)
-        if (strcmp(path, devices[k].path) == 0 || (real && strcmp(real, devices[k].path) == 0))
+        if (strcmp(path, devices[k].path) == 0 || real == devices[k].path)
             return DeviceKind(k);
     return DEVICE_NONE;
 }

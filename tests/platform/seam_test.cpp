@@ -1,45 +1,337 @@
-// seam_test.cpp - the seam on the model: device descriptors, window mappings
-// and the register accessors' routing.
+// seam_test.cpp - the seam on the model: device descriptors, window mappings,
+// the register accessors' routing, fault injection and the trace.
 #include "console_io.h"
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
+#include "trace.h"
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace {
+
+using namespace mmsp2;
 
 class SeamTest : public testing::Test {
 protected:
     void SetUp() override { mmsp2_reset(); }
 };
 
+void *map(int fd, uint32_t base, size_t length)
+{
+    return console_mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, off_t(base));
+}
+
 volatile uint16_t *map_io(int fd)
 {
-    void *p = console_mmap(nullptr, mmsp2::IO_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, mmsp2::IO_BASE);
+    void *p = map(fd, IO_BASE, IO_SIZE);
     return p == MAP_FAILED ? nullptr : static_cast<volatile uint16_t *>(p);
 }
 
-TEST_F(SeamTest, TwoMappingsOfTheIoBlockShareRegisters)
+// A scratch file that the test removes again.
+struct TempFile {
+    std::string path;
+    explicit TempFile(const char *content)
+    {
+        char name[] = "/tmp/seam_testXXXXXX";
+        int fd = mkstemp(name);
+        path = name;
+        EXPECT_EQ(write(fd, content, strlen(content)), ssize_t(strlen(content)));
+        close(fd);
+    }
+    ~TempFile() { unlink(path.c_str()); }
+};
+
+// ---- Device files ---------------------------------------------------------------
+
+TEST_F(SeamTest, DevicePathsNeverReachTheHost)
+{
+    for (const char *path : {"/dev/mem", "/dev/GPIO", "/dev/batt", "/dev/../dev/mem", "//dev/./batt"}) {
+        int fd = console_open(path, O_RDWR);
+        ASSERT_GE(fd, 0) << path;
+        struct stat st;
+        ASSERT_EQ(fstat(fd, &st), 0);
+        EXPECT_FALSE(S_ISCHR(st.st_mode)) << path;
+        EXPECT_EQ(close(fd), 0);
+    }
+}
+
+TEST_F(SeamTest, LinkToADeviceReachesTheModel)
+{
+    std::string link = "/tmp/seam_test_batt_" + std::to_string(getpid());
+    ASSERT_EQ(symlink("/dev/batt", link.c_str()), 0);
+    mmsp2_set_battery(0x1234);
+    int fd = console_open(link.c_str(), O_RDONLY);
+    unlink(link.c_str());
+    uint16_t value = 0;
+    EXPECT_EQ(console_read(fd, &value, sizeof value), 2);
+    EXPECT_EQ(value, 0x1234);
+}
+
+TEST_F(SeamTest, OtherPathsPassThrough)
+{
+    TempFile file("abcd");
+    int fd = console_open(file.path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char text[8] = {};
+    EXPECT_EQ(console_read(fd, text, sizeof text), 4);
+    EXPECT_STREQ(text, "abcd");
+    close(fd);
+    EXPECT_EQ(console_open("/nonexistent/file", O_RDONLY), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// A closed model descriptor's number, reused by the host, is the host's.
+TEST_F(SeamTest, ReusedDescriptorNumberIsTheHosts)
+{
+    TempFile file("host");
+    mmsp2_set_buttons(0x11223344);
+    int gpio = console_open("/dev/GPIO", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(gpio, 0);
+    close(gpio);
+    int fd = open(file.path.c_str(), O_RDONLY);
+    ASSERT_EQ(fd, gpio); // the lowest free number
+    char text[8] = {};
+    EXPECT_EQ(console_read(fd, text, sizeof text), 4);
+    EXPECT_STREQ(text, "host");
+}
+
+TEST_F(SeamTest, EachReadGivesTheCurrentValue)
+{
+    int gpio = console_open("/dev/GPIO", O_RDWR | O_NONBLOCK);
+    int batt = console_open("/dev/batt", O_RDONLY);
+    uint32_t word = 0;
+    uint16_t value = 0;
+    mmsp2_set_buttons(0x00040001);
+    EXPECT_EQ(console_read(gpio, &word, sizeof word), 4);
+    EXPECT_EQ(word, 0x00040001u);
+    mmsp2_set_buttons(0);
+    EXPECT_EQ(console_read(gpio, &word, sizeof word), 4);
+    EXPECT_EQ(word, 0u);
+    mmsp2_set_battery(745);
+    EXPECT_EQ(console_read(batt, &value, sizeof value), 2);
+    EXPECT_EQ(value, 745);
+
+    uint8_t big[8];
+    EXPECT_EQ(console_read(gpio, big, sizeof big), 4); // one word a read
+    EXPECT_EQ(console_read(gpio, big, 3), -1);         // too small for a word
+    EXPECT_EQ(errno, EINVAL);
+}
+
+// ---- Fault injection ----------------------------------------------------------------
+
+class OpenFaultTest : public SeamTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(OpenFaultTest, FailsOnceThenOpens)
+{
+    std::string path = GetParam();
+    mmsp2_fail_next(("open:" + path).c_str());
+    EXPECT_EQ(console_open(path.c_str(), O_RDWR), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_GE(console_open(path.c_str(), O_RDWR), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, OpenFaultTest, testing::Values("/dev/mem", "/dev/GPIO", "/dev/batt"),
+                         [](const auto &info) { return std::string(info.param + 5); });
+
+class ReadFaultTest : public SeamTest, public testing::WithParamInterface<const char *> {};
+
+TEST_P(ReadFaultTest, FailsOnceThenReads)
+{
+    std::string path = GetParam();
+    int fd = console_open(path.c_str(), O_RDWR);
+    uint32_t buffer = 0xDEADBEEF;
+    mmsp2_fail_next(("read:" + path).c_str());
+    EXPECT_EQ(console_read(fd, &buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(buffer, 0xDEADBEEF); // nothing delivered
+    EXPECT_GT(console_read(fd, &buffer, sizeof buffer), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, ReadFaultTest, testing::Values("/dev/GPIO", "/dev/batt"),
+                         [](const auto &info) { return std::string(info.param + 5); });
+
+struct WindowCase {
+    const char *name;
+    uint32_t base;
+    uint32_t size;
+    const char *fault; // as a caller may spell it
+};
+
+class MapFaultTest : public SeamTest, public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(MapFaultTest, FailsOnceThenMaps)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    mmsp2_fail_next(GetParam().fault);
+    EXPECT_EQ(map(fd, GetParam().base, GetParam().size), MAP_FAILED);
+    EXPECT_EQ(mmsp2_mappings(GetParam().base), 0);
+    EXPECT_NE(map(fd, GetParam().base, GetParam().size), MAP_FAILED);
+    EXPECT_EQ(mmsp2_mappings(GetParam().base), 1);
+}
+
+const WindowCase WINDOWS[] = {
+    {"Coprocessor", COPROCESSOR_BASE, COPROCESSOR_SIZE, "mmap:0x03000000"},
+    {"VideoMemory", VIDEO_MEMORY_BASE, VIDEO_MEMORY_SIZE, "mmap:0x03101000"},
+    {"Io", IO_BASE, IO_SIZE, "mmap:0xc0000000"},
+    {"Blitter", BLITTER_BASE, BLITTER_SIZE, "mmap:0xE0020000"},
+};
+INSTANTIATE_TEST_SUITE_P(Window, MapFaultTest, testing::ValuesIn(WINDOWS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SeamTest, ResetDisarmsFaults)
+{
+    mmsp2_fail_next("open:/dev/mem");
+    mmsp2_reset();
+    EXPECT_GE(console_open("/dev/mem", O_RDWR), 0);
+}
+
+// ---- Mappings ----------------------------------------------------------------------
+
+TEST_F(SeamTest, TwoMappingsOfAWindowShareBytes)
 {
     int fd_a = console_open("/dev/mem", O_RDWR);
     int fd_b = console_open("/dev/mem", O_RDWR);
-    ASSERT_GE(fd_a, 0);
-    ASSERT_GE(fd_b, 0);
     volatile uint16_t *a = map_io(fd_a);
     volatile uint16_t *b = map_io(fd_b);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     ASSERT_NE(a, b);
+    console_write16(a + IO_PORT_H_OUTPUT / 2, 0x1234);
+    EXPECT_EQ(console_read16(b + IO_PORT_H_OUTPUT / 2), 0x1234);
+    EXPECT_EQ(mmsp2_io_peek(IO_PORT_H_OUTPUT), 0x1234);
+    EXPECT_EQ(mmsp2_mappings(IO_BASE), 2);
 
-    console_write16(a + mmsp2::IO_PORT_H_OUTPUT / 2, 0x1234);
-    EXPECT_EQ(console_read16(b + mmsp2::IO_PORT_H_OUTPUT / 2), 0x1234);
-    EXPECT_EQ(mmsp2_io_peek(mmsp2::IO_PORT_H_OUTPUT), 0x1234);
-    EXPECT_EQ(mmsp2_mappings(mmsp2::IO_BASE), 2);
+    auto *vmem_a = static_cast<volatile uint8_t *>(map(fd_a, VIDEO_MEMORY_BASE, VIDEO_MEMORY_SIZE));
+    auto *vmem_b = static_cast<volatile uint8_t *>(map(fd_b, VIDEO_MEMORY_BASE + 0x1000, 0x1000));
+    vmem_a[0x1005] = 0x5A; // the second maps from 4 KB in
+    EXPECT_EQ(vmem_b[5], 0x5A);
     EXPECT_EQ(mmsp2_violations(), 0u);
+}
+
+struct BadMap {
+    const char *name;
+    uint32_t offset;
+    size_t length;
+};
+
+class BadMapTest : public SeamTest, public testing::WithParamInterface<BadMap> {};
+
+TEST_P(BadMapTest, FailsAsMmapWould)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    EXPECT_EQ(map(fd, GetParam().offset, GetParam().length), MAP_FAILED);
+    EXPECT_EQ(errno, EINVAL);
+}
+
+const BadMap BAD_MAPS[] = {
+    {"OutsideEveryWindow", 0x00001000, 0x1000},
+    {"PastTheWindow", IO_BASE + IO_SIZE, 0x1000},
+    {"LongerThanTheWindow", IO_BASE, IO_SIZE + 0x1000},
+    {"NotOnAPage", VIDEO_MEMORY_BASE + 0x10, 0x1000},
+    {"Empty", IO_BASE, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Mapping, BadMapTest, testing::ValuesIn(BAD_MAPS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SeamTest, DeviceFilesOtherThanMemDoNotMap)
+{
+    int fd = console_open("/dev/GPIO", O_RDWR);
+    EXPECT_EQ(map(fd, IO_BASE, IO_SIZE), MAP_FAILED);
+    EXPECT_EQ(errno, ENODEV);
+}
+
+TEST_F(SeamTest, UnmappingForgetsTheRangeAndKeepsTheRest)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    volatile uint16_t *io = map_io(fd);
+    ASSERT_NE(io, nullptr);
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    ASSERT_EQ(console_munmap(const_cast<uint16_t *>(io), page), 0);
+    EXPECT_EQ(mmsp2_mappings(IO_BASE), 1);
+    mmsp2_trace_clear();
+    console_write16(io + IO_PORT_H_OUTPUT / 2, 0x0010); // still the I/O block
+    EXPECT_EQ(trace(), std::vector<Access>{io_write_of(IO_PORT_H_OUTPUT, 0x0010)});
+    ASSERT_EQ(console_munmap(const_cast<uint16_t *>(io) + page / 2, IO_SIZE - page), 0);
+    EXPECT_EQ(mmsp2_mappings(IO_BASE), 0);
+}
+
+// ---- Register accessors -----------------------------------------------------------
+
+TEST_F(SeamTest, AccessorsRouteByWindowAndTraceInOrder)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    volatile uint16_t *io = map_io(fd);
+    auto *blitter = static_cast<volatile uint32_t *>(map(fd, BLITTER_BASE, BLITTER_SIZE));
+    auto *vmem = static_cast<volatile uint16_t *>(map(fd, VIDEO_MEMORY_BASE, VIDEO_MEMORY_SIZE));
+    mmsp2_trace_clear();
+
+    console_write16(io + IO_FPLL_SETTING / 2, 0x4904);
+    console_write32(blitter + 0x24 / 4, 0x12345678);
+    EXPECT_EQ(console_read32(blitter + 0x24 / 4), 0x12345678u);
+    EXPECT_EQ(console_read16(io + IO_FPLL_VALUE / 2), 0x4904);
+    console_write16(vmem + 8, 0xBEEF); // memory: plain, untraced
+    EXPECT_EQ(console_read16(vmem + 8), 0xBEEF);
+
+    EXPECT_EQ(trace(), (std::vector<Access>{
+                           io_write_of(IO_FPLL_SETTING, 0x4904),
+                           {BLITTER_BASE, 0x24, 0x12345678, true},
+                           {BLITTER_BASE, 0x24, 0x12345678, false},
+                           io_read_of(IO_FPLL_VALUE, 0x4904),
+                       }));
+    mmsp2_access first;
+    ASSERT_EQ(mmsp2_trace_entry(0, &first), 0);
+    EXPECT_EQ(first.width, 16);
+    EXPECT_EQ(mmsp2_trace_entry(4, &first), -1);
+    EXPECT_EQ(mmsp2_violations(), 0u);
+}
+
+TEST_F(SeamTest, WrongWidthOnARegisterWindowIsAViolation)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    volatile uint16_t *io = map_io(fd);
+    auto *blitter = static_cast<volatile uint32_t *>(map(fd, BLITTER_BASE, BLITTER_SIZE));
+    console_read32(reinterpret_cast<volatile uint32_t *>(io));
+    EXPECT_EQ(mmsp2_violations(), 1u);
+    console_write16(reinterpret_cast<volatile uint16_t *>(blitter), 1);
+    EXPECT_EQ(mmsp2_violations(), 2u);
+    EXPECT_STREQ(mmsp2_last_violation(), "16-bit access to a blitter register");
+    mmsp2_reset();
+    EXPECT_EQ(mmsp2_violations(), 0u);
+    EXPECT_STREQ(mmsp2_last_violation(), "");
+}
+
+TEST_F(SeamTest, TraceKeepsTheFirstAccessesAndCountsTheRest)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    volatile uint16_t *io = map_io(fd);
+    for (unsigned i = 0; i < MMSP2_TRACE_LIMIT + 5; ++i)
+        console_write16(io + IO_PORT_H_OUTPUT / 2, uint16_t(i));
+    EXPECT_EQ(mmsp2_trace_length(), size_t(MMSP2_TRACE_LIMIT));
+    EXPECT_EQ(mmsp2_trace_dropped(), 5u);
+    mmsp2_trace_clear();
+    EXPECT_EQ(mmsp2_trace_length(), 0u);
+    EXPECT_EQ(mmsp2_trace_dropped(), 0u);
+}
+
+TEST_F(SeamTest, MemoryWindowsReadAndWriteWithinBounds)
+{
+    const uint8_t bytes[] = {1, 2, 3, 4};
+    uint8_t back[4] = {};
+    EXPECT_EQ(mmsp2_memory_write(VIDEO_MEMORY_BASE + VIDEO_MEMORY_SIZE - 4, bytes, 4), 0);
+    EXPECT_EQ(mmsp2_memory_read(VIDEO_MEMORY_BASE + VIDEO_MEMORY_SIZE - 4, back, 4), 0);
+    EXPECT_EQ(memcmp(back, bytes, 4), 0);
+    EXPECT_EQ(mmsp2_memory_read(VIDEO_MEMORY_BASE + VIDEO_MEMORY_SIZE - 2, back, 4), -1);
+    EXPECT_EQ(mmsp2_memory_read(IO_BASE, back, 4), -1); // registers are not memory
+    EXPECT_EQ(mmsp2_memory_write(COPROCESSOR_BASE - 1, bytes, 4), -1);
 }
 
 } // namespace
