@@ -114,6 +114,13 @@ int GP2X_FillHWRect(SDL_VideoDevice *device, SDL_Surface *dst, SDL_Rect *rect, U
 int GP2X_LockHWSurface(SDL_VideoDevice *device, SDL_Surface *surface);
 void GP2X_UnlockHWSurface(SDL_VideoDevice *device, SDL_Surface *surface);
 /* Blitter engineer: further declarations of gp2x_blit.cpp below. */
+/* The hardware blit that GP2X_CheckHWBlit installs in a source's blit map. */
+int GP2X_HWBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rect *dstrect);
+/* Waits until the blitter is idle: polls its busy bit, without a time limit. */
+void GP2X_WaitBlitter(struct SDL_PrivateVideoData *hw);
+/* Waits, runs the blitter's keep-destination flush and waits again: after it
+ * every operation started before has ended. */
+void GP2X_FlushBlitter(SDL_VideoDevice *device);
 
 /* ---- Page flip, palette and display window (gp2x_flip.cpp) -------------- */
 
