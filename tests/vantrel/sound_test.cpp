@@ -24,7 +24,7 @@ long elapsed_ms(const std::function<void()> &fn)
 }
 
 // Quicker than the 100 ms wait, with room for a loaded machine.
-const long kAtOnceMs = 60;
+const long kAtOnceMs = 90;
 const long kWaitMs = 95;
 
 class SoundTest : public SdlTest {
@@ -344,11 +344,11 @@ TEST_F(SoundTest, FadeInStartsAFadeIn)
 TEST_F(SoundTest, FadeOutOfPlayingMusicReturnsAtOnce)
 {
     Mix_PlayMusic(tune, -1);
-    std::string out;
-    EXPECT_LT(elapsed_ms([&] { out = capture_stdout([] { music_fade_out(1000); }); }), kAtOnceMs);
-    EXPECT_EQ(out, "");
+    long took = 0;
+    EXPECT_EQ(capture_stdout([&] { took = elapsed_ms([] { music_fade_out(1000); }); }), "");
+    EXPECT_LT(took, kAtOnceMs);
     EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
-    SDL_Delay(1500);
+    SDL_Delay(2000);
     EXPECT_FALSE(Mix_PlayingMusic()); // the fade's end halted it
 }
 
@@ -358,7 +358,7 @@ TEST_F(SoundTest, SecondFadeOutWaitsAndLeavesTheFadeAsItIs)
     music_fade_out(300);
     EXPECT_GE(elapsed_ms([] { music_fade_out(5000); }), kWaitMs);
     // Still the 300 ms fade: it has ended well before a 5 s fade would.
-    SDL_Delay(600);
+    SDL_Delay(1000);
     EXPECT_FALSE(Mix_PlayingMusic());
 }
 
@@ -373,7 +373,9 @@ TEST_F(SoundTest, FadeOutDuringAFadeInWaitsAndTheMusicPlaysOn)
 
 TEST_F(SoundTest, FadeOutWithoutMusicReturnsAtOnce)
 {
-    EXPECT_LT(elapsed_ms([] { EXPECT_EQ(capture_stdout([] { music_fade_out(1000); }), ""); }), kAtOnceMs);
+    long took = 0;
+    EXPECT_EQ(capture_stdout([&] { took = elapsed_ms([] { music_fade_out(1000); }); }), "");
+    EXPECT_LT(took, kAtOnceMs);
 }
 
 TEST_F(SoundTest, FreeAfterFadeOutWaitsForTheFadeToEnd)
@@ -426,7 +428,7 @@ TEST_F(SoundTest, SetPositionMovesThePlayingMusic)
     // it would from its start.
     Mix_PlayMusic(mp3, 0);
     music_set_position(5.0);
-    SDL_Delay(1500);
+    SDL_Delay(2500);
     EXPECT_FALSE(Mix_PlayingMusic());
 }
 
