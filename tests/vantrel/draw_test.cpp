@@ -5,6 +5,7 @@
 #include "sdl_fixture.h"
 #include "vantrel.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -85,33 +86,48 @@ protected:
 
 // ---- Boxes and rectangles ------------------------------------------------------
 
-TEST_F(DrawTest, BoxOfSizeZeroIsOnePixel)
+// A box or an outline, and the filled rectangles (both corners included) that
+// make its expected picture; a fill of colour 0 clears.
+struct BoxCase {
+    const char *name;
+    bool outline;
+    int x, y, w, h;
+    std::vector<std::array<int, 5>> picture;  // x1, y1, x2, y2, pixel
+};
+
+const BoxCase kBoxCases[] = {
+    {"SizeZeroIsOnePixel", false, 7, 9, 0, 0, {{7, 9, 7, 9, 1}}},
+    {"RectangleCoversBothCorners", true, 10, 10, 5, 3, {{10, 10, 15, 13, 1}, {11, 11, 14, 12, 0}}},
+    {"ScreenSizeFillsItAll", false, 0, 0, 320, 240, {{0, 0, 319, 239, 1}}},
+    {"CoordinatesKeepTheirLowest16Bits", false, 65536 + 20, -65536 + 30, 0, 0, {{20, 30, 20, 30, 1}}},
+    // 32760 + 32786 = 65546 reaches SDL_gfx as 10: columns 10 to 32760, clipped.
+    {"SumIsCutAfterTheAddition", false, 32760, 5, 32786, 0, {{10, 5, 319, 5, 1}}},
+    // 32768 reaches SDL_gfx as -32768, and 32768 + 32770 as 2.
+    {"At32768IsNegative", false, 32768, 8, 32770, 1, {{0, 8, 2, 9, 1}}},
+    {"CutByTheSurface", true, 300, 230, 30, 30, {{300, 230, 319, 230, 1}, {300, 230, 300, 239, 1}}},
+};
+
+void PrintTo(const BoxCase &c, std::ostream *os)
 {
+    *os << c.name;
+}
+
+class Box : public DrawTest, public testing::WithParamInterface<BoxCase> {};
+
+TEST_P(Box, Pixels)
+{
+    const BoxCase &c = GetParam();
     SurfacePtr s = canvas();
-    EXPECT_EQ(draw_box(s.get(), 7, 9, 0, 0, kRed), 0);
+    int result = c.outline ? draw_rect(s.get(), c.x, c.y, c.w, c.h, kRed) : draw_box(s.get(), c.x, c.y, c.w, c.h, kRed);
+    EXPECT_EQ(result, 0);
     Picture want(320, 240);
-    want.fill(7, 9, 7, 9, kRedPixel);
+    for (const auto &f : c.picture)
+        want.fill(f[0], f[1], f[2], f[3], f[4] ? kRedPixel : 0);
     expect_picture(s.get(), want);
 }
 
-TEST_F(DrawTest, RectangleCoversBothCorners)
-{
-    SurfacePtr s = canvas();
-    EXPECT_EQ(draw_rect(s.get(), 10, 10, 5, 3, kRed), 0);
-    Picture want(320, 240);
-    want.fill(10, 10, 15, 13, kRedPixel);
-    want.fill(11, 11, 14, 12, 0);  // an outline: the inside stays clear
-    expect_picture(s.get(), want);
-}
-
-TEST_F(DrawTest, BoxOfTheScreenSizeFillsItAll)
-{
-    SurfacePtr s = canvas();
-    EXPECT_EQ(draw_box(s.get(), 0, 0, 320, 240, kGreen), 0);
-    Picture want(320, 240);
-    want.fill(0, 0, 319, 239, kGreenPixel);
-    expect_picture(s.get(), want);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, Box, testing::ValuesIn(kBoxCases),
+                         [](const testing::TestParamInfo<BoxCase> &info) { return info.param.name; });
 
 TEST_F(DrawTest, TranslucentBoxBlends)
 {
@@ -173,35 +189,6 @@ TEST_F(DrawTest, BorderedBoxStripsOfThePartsExample)
     EXPECT_EQ(at(s.get(), 139, 89), kRedPixel);
     for (auto [x, y] : {std::pair{100, 50}, {140, 90}, {99, 49}, {141, 91}, {120, 50}, {120, 90}, {100, 70}, {140, 70}})
         EXPECT_EQ(at(s.get(), x, y), kGreenPixel) << "(" << x << ", " << y << ")";
-}
-
-// ---- 16-bit coordinates ----------------------------------------------------------
-
-TEST_F(DrawTest, CoordinatesKeepTheirLowest16Bits)
-{
-    SurfacePtr s = canvas();
-    draw_box(s.get(), 65536 + 20, -65536 + 30, 0, 0, kRed);
-    Picture want(320, 240);
-    want.fill(20, 30, 20, 30, kRedPixel);
-    expect_picture(s.get(), want);
-}
-
-TEST_F(DrawTest, SumIsCutAfterTheAddition)
-{
-    // 32760 + 32786 = 65546, which reaches SDL_gfx as 10: the box runs from
-    // column 10 to 32760 and is clipped to the surface.
-    SurfacePtr s = canvas();
-    draw_box(s.get(), 32760, 5, 32786, 0, kRed);
-    Picture want(320, 240);
-    want.fill(10, 5, 319, 5, kRedPixel);
-    expect_picture(s.get(), want);
-
-    // 32768 reaches SDL_gfx as -32768, so (x 32768, w 32770) is -32768 to 2.
-    SurfacePtr t = canvas();
-    draw_box(t.get(), 32768, 8, 32770, 1, kRed);
-    Picture want2(320, 240);
-    want2.fill(0, 8, 2, 9, kRedPixel);
-    expect_picture(t.get(), want2);
 }
 
 // ---- Lines, circles, ellipses and triangles ----------------------------------------

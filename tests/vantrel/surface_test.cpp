@@ -399,6 +399,15 @@ TEST_F(SurfaceTest, GammaFailurePrintsOneLine)
     EXPECT_EQ(capture_stdout([] { video_set_gamma(1.5f, 1.0f, 0.5f); }), "Error setting gamma.\n");
 }
 
+TEST_F(SurfaceTest, GammaSuccessPrintsNothing)
+{
+    ASSERT_NE(SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE), nullptr);
+    fault::clear();
+    gamma_fake::succeed_next();
+    EXPECT_EQ(capture_stdout([] { video_set_gamma(1.5f, 1.0f, 0.5f); }), "");
+    EXPECT_EQ(fault::calls(), std::vector<std::string>{"SDL_SetGamma"});
+}
+
 TEST_F(SurfaceTest, CursorMovesAndReportsOnlyWhileShown)
 {
     ASSERT_NE(SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE), nullptr);

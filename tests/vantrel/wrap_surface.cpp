@@ -12,6 +12,7 @@ namespace {
 std::vector<surface_watch::Blit> recorded_blits;
 std::vector<surface_watch::Update> recorded_updates;
 bool fail_open;
+bool gamma_succeeds;
 
 } // namespace
 
@@ -37,6 +38,15 @@ void fail_next_open()
 }
 
 } // namespace file_faults
+
+namespace gamma_fake {
+
+void succeed_next()
+{
+    gamma_succeeds = true;
+}
+
+} // namespace gamma_fake
 
 extern "C" {
 
@@ -67,7 +77,13 @@ void __wrap_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Ui
 
 int __wrap_SDL_SetGamma(float red, float green, float blue)
 {
-    return fault::take("SDL_SetGamma") ? -1 : __real_SDL_SetGamma(red, green, blue);
+    if (fault::take("SDL_SetGamma"))
+        return -1;
+    if (gamma_succeeds) {
+        gamma_succeeds = false;
+        return 0;
+    }
+    return __real_SDL_SetGamma(red, green, blue);
 }
 
 int __wrap_SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst, SDL_Rect *dstrect)

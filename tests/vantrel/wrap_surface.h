@@ -32,3 +32,9 @@ namespace file_faults {
 void fail_next_open();  // the library's next SDL_RWFromFile returns null
 
 } // namespace file_faults
+
+namespace gamma_fake {
+
+void succeed_next();  // the next SDL_SetGamma returns 0 (the dummy driver has no gamma)
+
+} // namespace gamma_fake
