@@ -66,8 +66,8 @@ int mmsp2_memory_write(uint32_t physical, const void *buffer, size_t length);
 /* The reason given with the last violation, or "" when there is none. */
 const char *mmsp2_last_violation(void);
 
-/* While `hold` is non-zero a started blitter operation stays busy; it
- * completes when the hold is released. */
+/* While `hold` is non-zero a started blitter operation stays busy; once the
+ * hold is released it completes in its usual time, counted from the release. */
 void mmsp2_blitter_hold(int hold);
 /* Frames shown since the last reset (programmings of the start address). */
 unsigned long mmsp2_display_frames(void);
