@@ -2,6 +2,7 @@
 // console model, through SDL's public joystick and event calls.
 
 #include "capture.h"
+#include "joystick_fixture.h"
 #include "mmsp2_model.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <dirent.h>
 #include <limits.h>
 #include <stdint.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -71,21 +71,9 @@ int gpio_descriptors()
     return n;
 }
 
-// SDL with its event queue (the dummy video driver, so that only the joystick
-// driver is under test) and the joystick subsystem; a fresh model.
-class JoystickTest : public testing::Test {
+// SDL with its event queue and the joystick subsystem.
+class JoystickTest : public JoystickModelTest {
 protected:
-    void SetUp() override
-    {
-        mmsp2_reset();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-    }
-
-    void TearDown() override
-    {
-        SDL_Quit();
-    }
-
     // Starts SDL and opens joystick 0; what they print is checked elsewhere.
     SDL_Joystick *open_joystick()
     {
