@@ -9,9 +9,11 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <iomanip>
+#include <ostream>
+
 static int records_to_skip;
 static int records_to_fail;
-static int record_calls;
 static int mutexes_to_fail;
 
 // The library's own definition of `name`, behind the one in this program.
@@ -27,7 +29,6 @@ static F library_function(const char *name)
 extern "C" void *GP2X_AllocRecord(size_t size)
 {
     static auto real = library_function<void *(*)(size_t)>("GP2X_AllocRecord");
-    record_calls++;
     if (records_to_skip > 0) {
         records_to_skip--;
     } else if (records_to_fail > 0) {
@@ -51,17 +52,27 @@ void gp2x_fail_records(int count, int skip)
 {
     records_to_fail = count;
     records_to_skip = skip;
-    record_calls = 0;
-}
-
-int gp2x_record_calls()
-{
-    return record_calls;
 }
 
 void gp2x_fail_mutexes(int count)
 {
     mutexes_to_fail = count;
+}
+
+void PrintTo(const IoWrite &write, std::ostream *os)
+{
+    *os << std::hex << "{0x" << write.offset << " = 0x" << write.value << "}";
+}
+
+std::vector<IoWrite> gp2x_io_writes()
+{
+    std::vector<IoWrite> writes;
+    mmsp2_access access;
+    for (size_t i = 0; mmsp2_trace_entry(i, &access) == 0; i++) {
+        if (access.window == mmsp2::IO_BASE && access.write)
+            writes.push_back({access.offset, static_cast<uint16_t>(access.value)});
+    }
+    return writes;
 }
 
 SDL_VideoDevice *gp2x_device()
