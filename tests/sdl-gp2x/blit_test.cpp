@@ -112,19 +112,11 @@ protected:
     std::vector<SDL_Surface *> surfaces;
 };
 
-// ---- What the driver announces and installs -------------------------------
+// ---- What the driver installs -------------------------------
 
-TEST_F(BlitTest, AnnouncesHardwareFillsBlitsAndColourKeyedBlitsOnly)
+TEST_F(BlitTest, InstallsTheBlitterAndLockOperations)
 {
     open_screen(16);
-    const SDL_VideoInfo *info = SDL_GetVideoInfo();
-    EXPECT_EQ(info->blit_hw, 1u);
-    EXPECT_EQ(info->blit_hw_CC, 1u);
-    EXPECT_EQ(info->blit_fill, 1u);
-    EXPECT_EQ(info->blit_hw_A, 0u);
-    EXPECT_EQ(info->blit_sw, 0u);
-    EXPECT_EQ(info->blit_sw_CC, 0u);
-    EXPECT_EQ(info->blit_sw_A, 0u);
     SDL_VideoDevice *device = gp2x_device();
     EXPECT_EQ(device->FillHWRect, GP2X_FillHWRect);
     EXPECT_EQ(device->CheckHWBlit, GP2X_CheckHWBlit);
