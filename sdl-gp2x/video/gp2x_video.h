@@ -127,6 +127,19 @@ void GP2X_FlushBlitter(SDL_VideoDevice *device);
 int GP2X_FlipHWSurface(SDL_VideoDevice *device, SDL_Surface *surface);
 int GP2X_SetColors(SDL_VideoDevice *device, int firstcolor, int ncolors, SDL_Color *colors);
 /* Display engineer: further declarations of gp2x_flip.cpp below. */
+/* The driver's extra public functions, exported by the system's libSDL. They
+ * act on the GP2X driver that SDL runs; under another video driver, or
+ * without a video device, they change nothing. */
+/* The colours a 1-bit source expands to at the next hardware blits: the first
+ * goes to blitter register 0x28, the second to 0x24. */
+void GP2X_SetExpandColours(Uint16 first, Uint16 second);
+/* Fills w and h with the physical display size; returns 1 when the display
+ * is interlaced, 0 when not, -1 without a video device. */
+int GP2X_GetDisplaySize(SDL_Rect *size);
+/* Shows the window of the virtual screen scaled to the whole display; clamps
+ * the rectangle in place. A double-buffered screen takes it at the next flip,
+ * any other at once; before a mode is set it does nothing. */
+void GP2X_SetDisplayWindow(SDL_Rect *window);
 
 } /* extern "C" */
 
