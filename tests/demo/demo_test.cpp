@@ -94,6 +94,13 @@ protected:
     fs::path previous_;
 };
 
+// Test names for the tables of cases.
+template <class Case>
+std::string case_name(const testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
+
 std::string transcript(const std::string &loop_output = "")
 {
     return std::string(kStartup) + kLoading + loop_output + kCleanUp;
@@ -200,10 +207,7 @@ TEST_P(DemoQuitTest, CleanUpFadesOnlyMusicThatHasFadedIn)
     EXPECT_TRUE(harness::handed_over());
 }
 
-INSTANTIATE_TEST_SUITE_P(Quit, DemoQuitTest, testing::ValuesIn(kQuitCases),
-                         [](const testing::TestParamInfo<QuitCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Quit, DemoQuitTest, testing::ValuesIn(kQuitCases), case_name<QuitCase>);
 
 TEST_F(DemoTest, SoundHeldReportsEachFrameOnceAllChannelsAreBusy)
 {
@@ -278,6 +282,28 @@ TEST_F(DemoTest, BothTurnButtonsTurnOneWayAndBackInEachFrame)
     EXPECT_GT(steps[3].w, steps[3].h);
 }
 
+TEST_F(DemoTest, ImageButtonsHeldTogetherZoomThenTurnEachOnTheLastResult)
+{
+    harness::hold(18, 0, 0);
+    harness::hold(10, 0, 0);
+    harness::hold(11, 0, 0);
+    quit_at(1);
+    run_demo();
+    const auto &steps = harness::image_steps();
+    ASSERT_EQ(steps.size(), 3u);
+    const char *calls[] = {"surface_zoom", "surface_rotate", "surface_rotate"};
+    const double amounts[] = {1.1, -90.0, 90.0};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_STREQ(steps[i].call, calls[i]);
+        EXPECT_EQ(steps[i].amount, amounts[i]);
+        if (i > 0) {
+            EXPECT_EQ(steps[i].source_w, steps[i - 1].w);
+            EXPECT_EQ(steps[i].source_h, steps[i - 1].h);
+        }
+    }
+    EXPECT_EQ(steps[0].source_w, kImageWidth);
+}
+
 TEST_F(DemoTest, TurnedImageShowsItsLeftBarAlongTheTop)
 {
     // A quarter turn clockwise puts the image's dark blue left bar along its
@@ -326,30 +352,29 @@ TEST_P(DemoStickTest, MovesTheBoxOnePixelPerFrame)
     EXPECT_EQ(demo_box_y, c.box_y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stick, DemoStickTest, testing::ValuesIn(kStickCases),
-                         [](const testing::TestParamInfo<StickCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Stick, DemoStickTest, testing::ValuesIn(kStickCases), case_name<StickCase>);
 
 // The counter, against a clock that the harness sets per frame.
 struct CounterCase {
     const char *name;
-    time_t (*seconds)(int frame);
+    time_t (*seconds)(int moment);
     int frames;
     std::vector<std::pair<int, int>> changes; // (frame, value shown from it on)
 };
 
 const CounterCase kCounterCases[] = {
-    // The first interval runs from frame 0 to frame 10, which first sees a
+    // The first interval runs from frame 0 to frame 10, the first to see a
     // later second; each later one from the frame after to the next change.
-    {"SecondEveryTenFrames", [](int frame) { return time_t(1000 + frame / 10); }, 35,
+    {"SecondChangesBetweenFrames", [](int moment) { return time_t(1000 + moment / 20); }, 35,
      {{0, 0}, {10, 11}, {20, 10}, {30, 10}}},
-    {"SteadySixtyFramesASecond", [](int frame) { return time_t(1000 + frame / 60); }, 130,
+    {"SecondChangesDuringAFrame", [](int moment) { return time_t(1000 + (moment + 1) / 20); }, 25,
+     {{0, 0}, {9, 10}, {19, 10}}},
+    {"SteadySixtyFramesASecond", [](int moment) { return time_t(1000 + moment / 120); }, 130,
      {{0, 0}, {60, 61}, {120, 60}}},
     // Set back at frame 10: the difference stays below 1 until the clock
     // passes the stamp of frame 0 again, at frame 20.
     {"ClockSetBack",
-     [](int frame) { return time_t(frame < 10 ? 500 : frame < 20 ? 300 : 501); }, 25,
+     [](int moment) { return time_t(moment < 20 ? 500 : moment < 40 ? 300 : 501); }, 25,
      {{0, 0}, {20, 21}}},
 };
 
@@ -379,10 +404,7 @@ TEST_P(DemoCounterTest, ShowsTheFramesOfTheLastInterval)
     EXPECT_EQ(harness::counter_shown(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counter, DemoCounterTest, testing::ValuesIn(kCounterCases),
-                         [](const testing::TestParamInfo<CounterCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Counter, DemoCounterTest, testing::ValuesIn(kCounterCases), case_name<CounterCase>);
 
 struct PixelCase {
     const char *what;

@@ -33,6 +33,7 @@ std::vector<ImageStep> steps;
 std::vector<int> counter;
 std::function<time_t(int)> frame_clock;
 int started = 0;
+int moments = 0; // input polls and flips so far
 int flipped = 0;
 Uint32 last_poll_ms = 0;
 Uint32 flip_ms = 0;
@@ -80,9 +81,10 @@ void wait_for_input_window()
         SDL_Delay(1);
 }
 
-SDL_Surface *record_image(const char *call, SDL_Surface *made)
+SDL_Surface *record_image(const char *call, double amount, SDL_Surface *source, SDL_Surface *made)
 {
-    steps.push_back({current_frame(), call, made ? made->w : 0, made ? made->h : 0});
+    steps.push_back({current_frame(), call, amount, source ? source->w : 0, source ? source->h : 0,
+                     made ? made->w : 0, made ? made->h : 0});
     return made;
 }
 
@@ -139,7 +141,7 @@ void schedule(const Command &command)
     commands().emplace(command.frame, command);
 }
 
-void set_clock(std::function<time_t(int frame)> seconds)
+void set_clock(std::function<time_t(int moment)> seconds)
 {
     frame_clock = std::move(seconds);
 }
@@ -203,6 +205,7 @@ void __wrap_input_update(int mode)
     push_frame_events(current_frame());
     wait_for_input_window();
     __real_input_update(mode);
+    ++moments;
     last_poll_ms = SDL_GetTicks();
 }
 
@@ -215,18 +218,21 @@ int __wrap_SDL_Flip(SDL_Surface *screen)
     counter.push_back(demo_fps);
     int result = __real_SDL_Flip(screen);
     ++flipped;
+    ++moments;
     flip_ms = SDL_GetTicks();
     return result;
 }
 
 SDL_Surface *__wrap_surface_zoom(SDL_Surface *source, double zoom_x, double zoom_y, int smooth)
 {
-    return record_image("surface_zoom", __real_surface_zoom(source, zoom_x, zoom_y, smooth));
+    return record_image("surface_zoom", zoom_x, source,
+                        __real_surface_zoom(source, zoom_x, zoom_y, smooth));
 }
 
 SDL_Surface *__wrap_surface_rotate(SDL_Surface *source, double angle, int smooth)
 {
-    return record_image("surface_rotate", __real_surface_rotate(source, angle, smooth));
+    return record_image("surface_rotate", angle, source,
+                        __real_surface_rotate(source, angle, smooth));
 }
 
 void __wrap_music_free(Mix_Music *music)
@@ -249,7 +255,7 @@ time_t __wrap_time(time_t *result)
 {
     if (!frame_clock)
         return __real_time(result);
-    time_t now = frame_clock(current_frame());
+    time_t now = frame_clock(moments);
     if (result)
         *result = now;
     return now;

@@ -33,6 +33,8 @@ struct Command {
 struct ImageStep {
     int frame;
     const char *call; // "surface_zoom" or "surface_rotate"
+    double amount;    // the zoom factor across, or the angle in degrees
+    int source_w, source_h;
     int w, h;         // 0 by 0 when the call made no surface
 };
 
@@ -46,9 +48,11 @@ struct MusicFree {
 
 void schedule(const Command &command);
 void hold(int button, int first, int last); // pressed from frame first to frame last
-// Stands a clock of whole seconds, by frame, in for the demo's time();
-// without one, time() is the system's.
-void set_clock(std::function<time_t(int frame)> seconds);
+// Stands a clock of whole seconds in for the demo's time(); without one,
+// time() is the system's. The clock is given the moment of the call: 2 x F
+// from the end of frame F - 1 up to frame F's input poll, 2 x F + 1 from that
+// poll to the frame's flip.
+void set_clock(std::function<time_t(int moment)> seconds);
 // Reads a script: one command a line, "FRAME press N", "FRAME release N" or
 // "FRAME screenshot"; "#" starts a comment. False, with "file:line: reason"
 // in *error, for a line that is not one of these.
