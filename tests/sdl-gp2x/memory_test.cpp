@@ -3,12 +3,39 @@
 // the driver's private record.
 #include "driver_fixture.h"
 
+#include <dlfcn.h>
+
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 using namespace mmsp2;
+
+namespace {
+
+// Releases of the screen surface (hwdata the screen bucket) seen through the device's FreeHWSurface slot.
+struct ScreenRelease {
+    SDL_Surface *surface;
+    bool cleared;    // hwdata and pixels null afterwards
+    int mem_left;    // after the release
+};
+std::vector<ScreenRelease> screen_releases;
+
+} // namespace
+
+// The slot holds the exported GP2X_FreeHWSurface, so this definition takes its
+// place and passes every call on.
+extern "C" void GP2X_FreeHWSurface(SDL_VideoDevice *device, SDL_Surface *surface)
+{
+    using Release = void (*)(SDL_VideoDevice *, SDL_Surface *);
+    static auto real = reinterpret_cast<Release>(dlsym(RTLD_NEXT, "GP2X_FreeHWSurface"));
+    bool screen = surface->hwdata == &device->hidden->screen_bucket;
+    real(device, surface);
+    if (screen)
+        screen_releases.push_back({surface, !surface->hwdata && !surface->pixels,
+                                   device->hidden->mem_left});
+}
 
 namespace {
 
@@ -289,19 +316,16 @@ TEST_F(AllocatorTest, AllocationClearsTheBlocksDirtyFlag)
     EXPECT_EQ(s->hwdata->next->dirty, 0);
 }
 
-TEST_F(AllocatorTest, ScreenIsReleasedAtQuit)
+TEST_F(AllocatorTest, ScreenIsReleasedThroughTheAllocatorAtQuit)
 {
     start(320, 240);
-    SDL_PrivateVideoData *hw = gp2x_hw();
     SDL_Surface *screen = gp2x_device()->screen;
-    // SDL's video shut-down, step by step: the driver's quit, then the screen.
-    gp2x_device()->VideoQuit(gp2x_device());
-    EXPECT_EQ(hw->screen_bucket.next, nullptr);
-    gp2x_device()->FreeHWSurface(gp2x_device(), screen);
-    EXPECT_EQ(screen->hwdata, nullptr);
-    EXPECT_EQ(screen->pixels, nullptr);
-    EXPECT_EQ(hw->screen_bucket.used, 0);
-    EXPECT_EQ(hw->mem_left, FREE_320 + 153600);
+    screen_releases.clear();
+    SDL_Quit();
+    ASSERT_EQ(screen_releases.size(), 1u);
+    EXPECT_EQ(screen_releases[0].surface, screen);
+    EXPECT_TRUE(screen_releases[0].cleared);
+    EXPECT_EQ(screen_releases[0].mem_left, FREE_320 + 153600);
 }
 
 // ---- The invariant check itself -----------------------------------------------------
