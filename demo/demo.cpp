@@ -93,21 +93,14 @@ void draw_scene(SDL_Surface *image, TTF_Font *font)
     draw_box_bordered(demo_screen, demo_box_x, demo_box_y, 40, 40, 0x0000FFAA, 1, 0xFF0000FF);
 }
 
-} // namespace
-
-extern "C" void demo_run(void)
+// The frame loop, until button 8; returns the image as the buttons left it.
+SDL_Surface *run_frames(SDL_Surface *image, TTF_Font *font, Mix_Chunk *sound)
 {
-    SDL_Surface *image = image_load("image.bmp", 0xFFFFFFFF);
-    TTF_Font *font = font_load("font.ttf", 20);
-    Mix_Music *music = music_load("music.mp3");
-    Mix_Chunk *sound = sound_load("sound.wav");
-    music_fade_in(music, -1, 2000);
-
     int frames = 0;
     time_t stamp = 0;
     bool interval_start = true;
     char text[32];
-    while (!demo_quit && screen_alive()) {
+    while (!demo_quit) {
         if (interval_start) {
             stamp = time(nullptr);
             interval_start = false;
@@ -131,6 +124,23 @@ extern "C" void demo_run(void)
         draw_text(font, text, 160, 15);
         SDL_Flip(demo_screen);
     }
+    return image;
+}
+
+} // namespace
+
+extern "C" void demo_run(void)
+{
+    // The image is converted to the screen's format, which needs SDL's video
+    // running: after a start-up step has shut SDL down it is not loaded.
+    SDL_Surface *image = SDL_WasInit(SDL_INIT_VIDEO) ? image_load("image.bmp", 0xFFFFFFFF) : nullptr;
+    TTF_Font *font = font_load("font.ttf", 20);
+    Mix_Music *music = music_load("music.mp3");
+    Mix_Chunk *sound = sound_load("sound.wav");
+    music_fade_in(music, -1, 2000);
+
+    if (screen_alive())
+        image = run_frames(image, font, sound);
 
     music_fade_out(2000);
     sound_free(sound);

@@ -39,8 +39,8 @@ const char kStartup[] =
     "Audio settings\n"
     "(22050hz, 2 channels, 4096 buffer)...\t\tOK\n"
     "Allocating 8 mixing channels...\t\t\tOK\n";
-const char kLoading[] =
-    "Loading \"image.bmp\"...\t\t\t\tOK\n"
+const char kLoadingImage[] = "Loading \"image.bmp\"...\t\t\t\tOK\n";
+const char kLoadingTheRest[] =
     "Loading \"font.ttf\"...\t\t\t\tOK\n"
     "Loading \"music.mp3\"...\t\t\t\tOK\n"
     "Loading \"sound.wav\"...\t\t\t\tOK\n"
@@ -103,7 +103,7 @@ std::string case_name(const testing::TestParamInfo<Case> &info)
 
 std::string transcript(const std::string &loop_output = "")
 {
-    return std::string(kStartup) + kLoading + loop_output + kCleanUp;
+    return std::string(kStartup) + kLoadingImage + kLoadingTheRest + loop_output + kCleanUp;
 }
 
 struct Rgb {
@@ -498,6 +498,68 @@ INSTANTIATE_TEST_SUITE_P(Assets, DemoMissingAssetTest, testing::ValuesIn(kMissin
                              std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
+
+// A start-up step that shuts SDL down leaves no screen: the demo loads what
+// it can without it, runs no frame, and goes on to the clean-up and the
+// hand-over. The image, which needs the screen's format, is not loaded.
+struct StartupFailureCase {
+    const char *name;
+    const char *variable, *value; // names a driver that does not exist
+    const char *output;           // everything before "Closing font..."
+};
+
+const StartupFailureCase kStartupFailures[] = {
+    {"NoVideoDriver", "SDL_VIDEODRIVER", "no-such-driver",
+     "Initializating SDL...\t\t\t\tERROR\n"
+     "Setting video mode...\t\t\t\tERROR\n"
+     "Opening joystick device...\t\t\tOK\n"
+     "Initialize TrueType API...\t\t\tOK\n"
+     "Initializing mixer...\t\t\t\tOK\n"
+     "Audio settings\n"
+     "(22050hz, 2 channels, 4096 buffer)...\t\tOK\n"
+     "Allocating 8 mixing channels...\t\t\tOK\n"
+     "Loading \"font.ttf\"...\t\t\t\tOK\n"
+     "Loading \"music.mp3\"...\t\t\t\tOK\n"
+     "Loading \"sound.wav\"...\t\t\t\tOK\n"
+     "Playing music (MP3 format)...\t\t\tOK\n"},
+    // The mixer's failed open closes it and shuts SDL down: no sample loads
+    // and no music starts.
+    {"NoAudioDriver", "SDL_AUDIODRIVER", "no-such-driver",
+     "Initializating SDL...\t\t\t\tOK\n"
+     "Setting video mode...\t\t\t\tOK\n"
+     "Opening joystick device...\t\t\tOK\n"
+     "Initialize TrueType API...\t\t\tOK\n"
+     "Initializing mixer...\t\t\t\tOK\n"
+     "Audio settings\n"
+     "(22050hz, 2 channels, 4096 buffer)...\t\tERROR\n"
+     "Allocating 8 mixing channels...\t\t\tOK\n"
+     "Loading \"font.ttf\"...\t\t\t\tOK\n"
+     "Loading \"music.mp3\"...\t\t\t\tOK\n"
+     "Loading \"sound.wav\"...\t\t\t\tERROR\n"
+     "Playing music (MP3 format)...\t\t\tERROR\n"},
+};
+
+void PrintTo(const StartupFailureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class DemoStartupFailureTest : public DemoTest,
+                               public testing::WithParamInterface<StartupFailureCase> {
+};
+
+TEST_P(DemoStartupFailureTest, RunsToTheHandOverWithoutAFrame)
+{
+    const StartupFailureCase &c = GetParam();
+    setenv(c.variable, c.value, 1);
+    quit_at(0);
+    EXPECT_EQ(run_demo(), std::string(c.output) + kCleanUp);
+    EXPECT_EQ(harness::frames_started(), 0);
+    EXPECT_TRUE(harness::handed_over());
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, DemoStartupFailureTest, testing::ValuesIn(kStartupFailures),
+                         case_name<StartupFailureCase>);
 
 // The main job's script parses, and a bad line is reported with its place.
 TEST(DemoScript, MainJobScriptLoads)
