@@ -131,9 +131,7 @@ SDL_Surface *run_frames(SDL_Surface *image, TTF_Font *font, Mix_Chunk *sound)
 
 extern "C" void demo_run(void)
 {
-    // The image is converted to the screen's format, which needs SDL's video
-    // running: after a start-up step has shut SDL down it is not loaded.
-    SDL_Surface *image = SDL_WasInit(SDL_INIT_VIDEO) ? image_load("image.bmp", 0xFFFFFFFF) : nullptr;
+    SDL_Surface *image = image_load("image.bmp", 0xFFFFFFFF);
     TTF_Font *font = font_load("font.ttf", 20);
     Mix_Music *music = music_load("music.mp3");
     Mix_Chunk *sound = sound_load("sound.wav");

@@ -45,8 +45,14 @@ extern "C" SDL_Surface *image_load(const char *path, Uint32 key)
         SDL_SetColorKey(decoded, 0, 0);
     else
         SDL_SetColorKey(decoded, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
-    // Null when no video mode is set; SDL's error text then says so.
-    SDL_Surface *copy = SDL_DisplayFormat(decoded);
+    // Null when no video mode is set; SDL's error text then says so. With
+    // SDL's video down SDL_DisplayFormat would read a video device that is
+    // gone, so that case is answered here in the same words.
+    SDL_Surface *copy = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        copy = SDL_DisplayFormat(decoded);
+    else
+        SDL_SetError("No video mode has been set");
     SDL_FreeSurface(decoded);
     return copy;
 }

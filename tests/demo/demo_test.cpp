@@ -500,8 +500,8 @@ INSTANTIATE_TEST_SUITE_P(Assets, DemoMissingAssetTest, testing::ValuesIn(kMissin
                          });
 
 // A start-up step that shuts SDL down leaves no screen: the demo loads what
-// it can without it, runs no frame, and goes on to the clean-up and the
-// hand-over. The image, which needs the screen's format, is not loaded.
+// it can without it (the image decodes but has no screen format to take, so
+// it stays out), runs no frame, and goes on to the clean-up and the hand-over.
 struct StartupFailureCase {
     const char *name;
     const char *variable, *value; // names a driver that does not exist
@@ -518,6 +518,7 @@ const StartupFailureCase kStartupFailures[] = {
      "Audio settings\n"
      "(22050hz, 2 channels, 4096 buffer)...\t\tOK\n"
      "Allocating 8 mixing channels...\t\t\tOK\n"
+     "Loading \"image.bmp\"...\t\t\t\tOK\n"
      "Loading \"font.ttf\"...\t\t\t\tOK\n"
      "Loading \"music.mp3\"...\t\t\t\tOK\n"
      "Loading \"sound.wav\"...\t\t\t\tOK\n"
@@ -533,6 +534,7 @@ const StartupFailureCase kStartupFailures[] = {
      "Audio settings\n"
      "(22050hz, 2 channels, 4096 buffer)...\t\tERROR\n"
      "Allocating 8 mixing channels...\t\t\tOK\n"
+     "Loading \"image.bmp\"...\t\t\t\tOK\n"
      "Loading \"font.ttf\"...\t\t\t\tOK\n"
      "Loading \"music.mp3\"...\t\t\t\tOK\n"
      "Loading \"sound.wav\"...\t\t\t\tERROR\n"

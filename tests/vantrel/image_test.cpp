@@ -297,3 +297,19 @@ TEST_F(ImageLoadTest, NoVideoModeGivesOkThenNullAndKeepsSdlRunning)
 }
 
 } // namespace
+
+namespace {
+
+// After a step has shut SDL down the demo still loads its image: the decode
+// works without SDL, and the conversion must answer null rather than reach
+// for a video device that is gone.
+TEST_F(ImageLoadTest, SdlDownGivesOkThenNull)
+{
+    std::string path = fixture("picture.png");
+    std::string out;
+    EXPECT_EQ(load(path, 0xFFFFFFFF, &out), nullptr);
+    EXPECT_EQ(out, "Loading \"" + path + "\"...\t\t\t\tOK\n");
+    EXPECT_STREQ(SDL_GetError(), "No video mode has been set");
+}
+
+} // namespace
