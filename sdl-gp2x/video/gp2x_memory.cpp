@@ -80,6 +80,10 @@ void GP2X_FreeHWSurface(SDL_VideoDevice *device, SDL_Surface *surface)
     GP2X_VideoBucket *bucket = surface->hwdata;
 
     if (bucket && bucket->used) {
+        // A fill or blit still running into the block would land in whatever
+        // surface takes the block next, after its new owner wrote it.
+        if (bucket->dirty && hw->blitter)
+            GP2X_WaitBlitter(hw);
         hw->mem_left += static_cast<int>(bucket->size);
         bucket->used = 0;
         if (bucket->next && !bucket->next->used)

@@ -428,6 +428,36 @@ TEST_F(BlitTest, CpuSeesOldPixelsUntilTheLockHasWaitedForTheFill)
     EXPECT_TRUE(blitter_accesses().empty()) << "a second lock with no blitter work leaves the blitter alone";
 }
 
+TEST_F(BlitTest, ReleaseOfAFlaggedSurfaceWaitsSoItsFillCannotLandInTheNextOwner)
+{
+    open_screen(16);
+    SDL_Surface *other = hw_surface(16, 16);
+    SDL_Surface *old = SDL_CreateRGBSurface(SDL_HWSURFACE, 16, 16, 16, 0, 0, 0, 0);
+    ASSERT_TRUE(old && (old->flags & SDL_HWSURFACE));
+    void *block = old->pixels;
+    settle();
+
+    mmsp2_blitter_hold(1);
+    ASSERT_EQ(SDL_FillRect(old, nullptr, 0xBEEF), 0);
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        mmsp2_blitter_hold(0);
+    });
+    SDL_FreeSurface(old);
+    releaser.join();
+
+    SDL_Surface *next = hw_surface(16, 16);
+    ASSERT_EQ(next->pixels, block) << "the next surface takes the freed block";
+    ASSERT_EQ(SDL_LockSurface(next), 0);
+    for (int y = 0; y < next->h; ++y)
+        for (int x = 0; x < next->w; ++x)
+            static_cast<Uint16 *>(next->pixels)[y * next->pitch / 2 + x] = 0x0101;
+    SDL_UnlockSurface(next);
+    ASSERT_EQ(SDL_FillRect(other, nullptr, 0x2222), 0); // the blitter finishes whatever it had
+    settle();
+    EXPECT_EQ(first_pixel(next), 0x0101);
+}
+
 TEST_F(BlitTest, LockOfAnUnflaggedSurfaceDoesNotWaitForTheBlitterElsewhere)
 {
     open_screen(16);
