@@ -1,9 +1,39 @@
-/* gp2x_video.h - the GP2X video driver: its private record, the video-memory
- * bucket record and every function of the driver. Built into the system's
- * SDL 1.2; the driver files and the driver tests include it as C++.
+/* gp2x_video.h - the GP2X video driver: its extra public functions, and for
+ * the driver itself its private record, the video-memory bucket record and
+ * every function of the driver.
+ *
+ * A program includes it as C or C++ and sees the extra functions alone; the
+ * driver files and the driver tests define GP2X_VIDEO_INTERNAL and include it
+ * as C++ with SDL's internal headers.
  */
 #ifndef GP2X_VIDEO_H
 #define GP2X_VIDEO_H
+
+#include "SDL_video.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The driver's extra public functions, exported by the system's libSDL. They
+ * act on the GP2X driver that SDL runs; under another video driver, or
+ * without a video device, they change nothing. */
+/* The colours a 1-bit source expands to at the next hardware blits: the first
+ * goes to blitter register 0x28, the second to 0x24. */
+void GP2X_SetExpandColours(Uint16 first, Uint16 second);
+/* Fills w and h with the physical display size; returns 1 when the display
+ * is interlaced, 0 when not, -1 without a video device. */
+int GP2X_GetDisplaySize(SDL_Rect *size);
+/* Shows the window of the virtual screen scaled to the whole display; clamps
+ * the rectangle in place. A double-buffered screen takes it at the next flip,
+ * any other at once; before a mode is set it does nothing. */
+void GP2X_SetDisplayWindow(SDL_Rect *window);
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef GP2X_VIDEO_INTERNAL
 
 #include <stddef.h>
 #include <stdint.h>
@@ -126,21 +156,9 @@ void GP2X_FlushBlitter(SDL_VideoDevice *device);
 
 int GP2X_FlipHWSurface(SDL_VideoDevice *device, SDL_Surface *surface);
 int GP2X_SetColors(SDL_VideoDevice *device, int firstcolor, int ncolors, SDL_Color *colors);
-/* Display engineer: further declarations of gp2x_flip.cpp below. */
-/* The driver's extra public functions, exported by the system's libSDL. They
- * act on the GP2X driver that SDL runs; under another video driver, or
- * without a video device, they change nothing. */
-/* The colours a 1-bit source expands to at the next hardware blits: the first
- * goes to blitter register 0x28, the second to 0x24. */
-void GP2X_SetExpandColours(Uint16 first, Uint16 second);
-/* Fills w and h with the physical display size; returns 1 when the display
- * is interlaced, 0 when not, -1 without a video device. */
-int GP2X_GetDisplaySize(SDL_Rect *size);
-/* Shows the window of the virtual screen scaled to the whole display; clamps
- * the rectangle in place. A double-buffered screen takes it at the next flip,
- * any other at once; before a mode is set it does nothing. */
-void GP2X_SetDisplayWindow(SDL_Rect *window);
 
 } /* extern "C" */
+
+#endif /* GP2X_VIDEO_INTERNAL */
 
 #endif /* GP2X_VIDEO_H */
