@@ -384,9 +384,17 @@ INSTANTIATE_TEST_SUITE_P(Model, RefusedTest, testing::ValuesIn(REFUSED),
 
 TEST_F(BlitterModelTest, PollingEndsWithinAFewReads)
 {
+    // The operation also completes by time, after some tens of microseconds:
+    // a read that comes sooner finds it busy, and a slow (loaded) host may
+    // find it done at the first read.
+    auto before_start = std::chrono::steady_clock::now();
     start(fill(16, 0, 0, 32, 16, 0xFFFF));
-    int busy_reads = wait();
-    EXPECT_GE(busy_reads, 1);
+    int busy_reads = (status() & STATUS_BUSY) ? 1 : 0;
+    if (std::chrono::steady_clock::now() - before_start < std::chrono::microseconds(50)) {
+        EXPECT_EQ(busy_reads, 1) << "a read right after the start finds the blitter busy";
+    }
+    if (busy_reads)
+        busy_reads += wait();
     EXPECT_LE(busy_reads, 16);
     EXPECT_EQ(mmsp2_blitter_peek(BLIT_STATUS), 0u);
 }
