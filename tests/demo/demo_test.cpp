@@ -5,6 +5,7 @@
 #include "demo.h"
 #include "harness.h"
 #include "sdl_fixture.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -58,20 +59,16 @@ protected:
     void SetUp() override
     {
         SdlTest::SetUp();
-        char pattern[] = "/tmp/vantrel-demo-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         for (const char *asset : kAssets)
-            fs::copy_file(fs::path(VANTREL_DEMO_ASSET_DIR) / asset, dir_ / asset);
+            fs::copy_file(fs::path(VANTREL_DEMO_ASSET_DIR) / asset, fs::path(dir_.path()) / asset);
         previous_ = fs::current_path();
-        fs::current_path(dir_);
+        fs::current_path(dir_.path());
     }
 
     void TearDown() override
     {
         SdlTest::TearDown();
         fs::current_path(previous_);
-        fs::remove_all(dir_);
     }
 
     // The demo's whole standard output, from start-up to hand-over.
@@ -90,7 +87,7 @@ protected:
         harness::schedule({frame, harness::Action::press, 8});
     }
 
-    fs::path dir_;
+    TempDir dir_{"vantrel-demo"};
     fs::path previous_;
 };
 

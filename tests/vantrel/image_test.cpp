@@ -2,6 +2,7 @@
 // and naming a file's format by its content.
 
 #include "capture.h"
+#include "temp_dir.h"
 #include "fault.h"
 #include "media_fixtures.h"
 #include "sdl_fixture.h"
@@ -16,29 +17,6 @@
 #include <string>
 
 namespace {
-
-// A fresh folder for the files that a test writes itself.
-struct TempDir {
-    std::string path;
-
-    TempDir()
-    {
-        char tmpl[] = "/tmp/vantrel-image-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir()
-    {
-        std::string cmd = "rm -rf '" + path + "'";
-        int rc = system(cmd.c_str());
-        (void)rc;
-    }
-    std::string file(const std::string &name, const std::string &bytes) const
-    {
-        std::string where = path + "/" + name;
-        std::ofstream(where, std::ios::binary) << bytes;
-        return where;
-    }
-};
 
 // The smallest GIMP image: header, size, RGB, no properties, layers or channels.
 std::string xcf_bytes()
@@ -119,7 +97,7 @@ TEST(DetectTypeFiles, EmptyAndMissingFilesAreUnknown)
 {
     TempDir dir;
     EXPECT_STREQ(image_detect_type(dir.file("empty.png", "").c_str()), "Unknown");
-    EXPECT_STREQ(image_detect_type((dir.path + "/missing.png").c_str()), "Unknown");
+    EXPECT_STREQ(image_detect_type((dir.path() + "/missing.png").c_str()), "Unknown");
 }
 
 TEST(DetectTypeFiles, SameFileTwiceGivesTheSameAnswerAndLeavesNothingOpen)
@@ -175,7 +153,7 @@ TEST_F(ImageLoadTest, WhiteKeyLeavesWhitePixelsOutOfABlit)
     SDL_FillRect(picture, &left, SDL_MapRGB(picture->format, 255, 255, 255));
     SDL_FillRect(picture, &right, SDL_MapRGB(picture->format, 0, 0, 255));
     TempDir dir;
-    std::string path = dir.path + "/keyed.bmp";
+    std::string path = dir.path() + "/keyed.bmp";
     ASSERT_EQ(SDL_SaveBMP(picture, path.c_str()), 0);
     SDL_FreeSurface(picture);
 

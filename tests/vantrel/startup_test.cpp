@@ -1,6 +1,7 @@
 // startup_test.cpp - the start-up steps' reports, their failures and the hand-over.
 
 #include "capture.h"
+#include "temp_dir.h"
 #include "fault.h"
 #include "sdl_fixture.h"
 #include "vantrel.h"
@@ -163,22 +164,10 @@ TEST_F(StartupTest, QuitCallsPrintNothingAndShutDown)
 
 // A script that reports how it was started, in a fresh temporary folder.
 struct ScriptDir {
-    std::string dir;
-    std::string script;
+    TempDir dir{"vantrel-exec"};
+    std::string script = dir.file("prog", "#!/bin/sh\necho \"started $0 $#\"\nexit 7\n");
 
-    ScriptDir()
-    {
-        char tmpl[] = "/tmp/vantrel-exec-XXXXXX";
-        dir = mkdtemp(tmpl);
-        script = dir + "/prog";
-        std::ofstream(script) << "#!/bin/sh\necho \"started $0 $#\"\nexit 7\n";
-        chmod(script.c_str(), 0755);
-    }
-    ~ScriptDir()
-    {
-        unlink(script.c_str());
-        rmdir(dir.c_str());
-    }
+    ScriptDir() { chmod(script.c_str(), 0755); }
 };
 
 TEST(HandOver, RunProgramReplacesTheProcess)

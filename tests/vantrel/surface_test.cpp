@@ -4,6 +4,7 @@
 #include "capture.h"
 #include "fault.h"
 #include "sdl_fixture.h"
+#include "temp_dir.h"
 #include "vantrel.h"
 #include "wrap_surface.h"
 
@@ -437,25 +438,14 @@ protected:
     void SetUp() override
     {
         SurfaceTest::SetUp();
-        char tmpl[] = "/tmp/vantrel-shots-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
         umask(022);
-    }
-
-    void TearDown() override
-    {
-        for (const std::string &name : files())
-            unlink((dir_ + "/" + name).c_str());
-        rmdir(dir_.c_str());
-        SurfaceTest::TearDown();
     }
 
     std::set<std::string> files() const
     {
         std::set<std::string> names;
-        DIR *d = opendir(dir_.c_str());
+        DIR *d = opendir(dir_.path().c_str());
         if (!d)
             return names;
         while (dirent *e = readdir(d))
@@ -485,7 +475,7 @@ protected:
         return name;
     }
 
-    std::string dir_;
+    TempDir dir_{"vantrel-shots"};
 };
 
 struct NameCase {
