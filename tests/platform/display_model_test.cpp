@@ -2,6 +2,7 @@
 // the sync bit's rate, the palette port, what is shown (depth, scale, start
 // address, interlace), the PNG snapshot and frame counting.
 #include "console_io.h"
+#include "io_block.h"
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
 #include "png_file.h"
@@ -29,23 +30,9 @@ double seconds_now()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-class DisplayModelTest : public testing::Test {
+class DisplayModelTest : public IoBlockTest {
 protected:
-    volatile uint16_t *io = nullptr;
-
-    void SetUp() override
-    {
-        mmsp2_reset();
-        int fd = console_open("/dev/mem", O_RDWR);
-        ASSERT_GE(fd, 0);
-        void *p = console_mmap(nullptr, IO_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, IO_BASE);
-        ASSERT_NE(p, MAP_FAILED);
-        io = static_cast<volatile uint16_t *>(p);
-    }
     void TearDown() override { EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation(); }
-
-    void write(uint32_t offset, uint16_t value) { console_write16(io + offset / 2, value); }
-    uint16_t read(uint32_t offset) { return console_read16(io + offset / 2); }
 
     // Programs the controller as the video driver's mode set does, for a
     // virtual screen of w x h at `bpp`, shown from `offset` bytes into video

@@ -1,6 +1,7 @@
 // io_model_test.cpp - the model's I/O block through the seam: power-on state,
 // the clock registers' behaviour, read-only registers and the display setting.
 #include "console_io.h"
+#include "io_block.h"
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
 
@@ -15,22 +16,7 @@ namespace {
 
 using namespace mmsp2;
 
-class IoModelTest : public testing::Test {
-protected:
-    volatile uint16_t *io = nullptr;
-
-    void SetUp() override
-    {
-        mmsp2_reset();
-        int fd = console_open("/dev/mem", O_RDWR);
-        void *p = console_mmap(nullptr, IO_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, IO_BASE);
-        ASSERT_NE(p, MAP_FAILED);
-        io = static_cast<volatile uint16_t *>(p);
-    }
-
-    uint16_t read(uint32_t offset) { return console_read16(io + offset / 2); }
-    void write(uint32_t offset, uint16_t value) { console_write16(io + offset / 2, value); }
-};
+using IoModelTest = IoBlockTest;
 
 struct Register {
     const char *name;

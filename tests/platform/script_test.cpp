@@ -5,6 +5,7 @@
 // MMSP2_SCRIPT before its first call into the model, so the cases need a
 // process each (as CTest runs them).
 #include "console_io.h"
+#include "io_block.h"
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
 #include "png_file.h"
@@ -61,10 +62,8 @@ protected:
         script = use_script(text);
         gpio = console_open("/dev/GPIO", O_RDWR | O_NONBLOCK);
         ASSERT_GE(gpio, 0);
-        int mem = console_open("/dev/mem", O_RDWR);
-        void *p = console_mmap(nullptr, IO_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, mem, IO_BASE);
-        ASSERT_NE(p, MAP_FAILED);
-        io = static_cast<volatile uint16_t *>(p);
+        io = map_io_block();
+        ASSERT_NE(io, nullptr);
     }
 
     uint32_t buttons()

@@ -1,5 +1,6 @@
 // hardware_test.cpp - the clock, ARM940T, port H and battery calls on the
 // console model, their register accesses, and their failure paths.
+#include "../platform/io_block.h"
 #include "../platform/trace.h"
 #include "capture.h"
 #include "console_io.h"
@@ -206,11 +207,9 @@ TEST_F(HardwareTest, TogglesInvertOneOutputBitAndTwoRestore)
 TEST_F(HardwareTest, LibraryAndDriverMappingsShareRegisters)
 {
     hw_map_registers();
-    int fd = console_open("/dev/mem", O_RDWR);
-    void *p = console_mmap(nullptr, IO_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, IO_BASE);
-    ASSERT_NE(p, MAP_FAILED);
-    ASSERT_NE(p, hw_registers);
-    volatile uint16_t *driver = static_cast<volatile uint16_t *>(p);
+    volatile uint16_t *driver = map_io_block();
+    ASSERT_NE(driver, nullptr);
+    ASSERT_NE(static_cast<volatile void *>(driver), hw_registers);
 
     hw_toggle_port_h_bit4();
     EXPECT_EQ(console_read16(driver + IO_PORT_H_OUTPUT / 2), PORT_H_BIT4);
