@@ -2,8 +2,10 @@
 // display snapshots at given frames or times, so that a program runs
 // unattended on the model.
 //
-// One command a line, `#` starts a comment:
+// One command a line; `#` at the start of a line or after white space starts
+// a comment (a `#` inside a word, such as a snapshot path, is part of it):
 //   FRAME press N | FRAME release N | FRAME buttons 0xWORD | FRAME snapshot PATH
+// Numbers are decimal (010 is ten), except the button word, which is hex.
 // N is a button number (0 to 18) as the joystick driver numbers it: word bit n
 // is button n, except that bit 14 is button 15 and bit 15 is button 14. FRAME
 // is a frame number (frame 1 is the first programming of the display start
@@ -65,16 +67,27 @@ uint32_t button_bit(unsigned long button)
     return 1u << button;
 }
 
-// A whole token as an unsigned number (base 0: decimal or 0x hex); false
-// unless all of it is a number that fits in 32 bits.
-bool parse_number(const std::string &token, unsigned long &value)
+// A whole token as an unsigned number in `base` (10, or 16 with or without
+// 0x); false unless all of it is a number that fits in 32 bits. Decimal
+// numbers with leading zeros stay decimal: 010 is ten.
+bool parse_number(const std::string &token, int base, unsigned long &value)
 {
     if (token.empty() || token[0] == '-' || token[0] == '+')
         return false;
     char *end = nullptr;
     errno = 0;
-    value = strtoul(token.c_str(), &end, 0);
+    value = strtoul(token.c_str(), &end, base);
     return errno == 0 && *end == '\0' && value <= 0xFFFFFFFFul;
+}
+
+// The line without its comment: `#` starts one at the start of the line or
+// after white space, so a `#` inside a word (a snapshot path) is kept.
+std::string without_comment(const std::string &text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '#' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t'))
+            return text.substr(0, i);
+    return text;
 }
 
 // Parses one line without its comment; returns the reason when it is
@@ -96,7 +109,7 @@ std::string parse_line(const std::string &text, Command &out, bool &blank)
         number.resize(number.size() - 2);
     }
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
-        !parse_number(number, out.at))
+        !parse_number(number, 10, out.at))
         return "\"" + when + "\" is neither a frame number nor a time such as 1500ms";
 
     if (verb == "snapshot") {
@@ -120,13 +133,13 @@ std::string parse_line(const std::string &text, Command &out, bool &blank)
     if (verb == "buttons") {
         if (arg.compare(0, 2, "0x") != 0 && arg.compare(0, 2, "0X") != 0)
             return "the button word \"" + arg + "\" must be written in hex, as 0x...";
-        if (!parse_number(arg, value))
+        if (!parse_number(arg, 16, value))
             return "\"" + arg + "\" is not a 32-bit button word";
         out.action = Action::buttons;
         out.value = uint32_t(value);
         return "";
     }
-    if (arg.find_first_not_of("0123456789") != std::string::npos || !parse_number(arg, value) ||
+    if (arg.find_first_not_of("0123456789") != std::string::npos || !parse_number(arg, 10, value) ||
         value >= BUTTON_COUNT)
         return "\"" + arg + "\" is not a button number from 0 to 18";
     out.action = verb == "press" ? Action::press : Action::release;
@@ -150,12 +163,9 @@ void load(const char *file)
         stop(file, 0, std::string("cannot read the script: ") + strerror(errno));
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
-        size_t hash = text.find('#');
-        if (hash != std::string::npos)
-            text.resize(hash);
         Command c;
         bool blank = false;
-        std::string reason = parse_line(text, c, blank);
+        std::string reason = parse_line(without_comment(text), c, blank);
         if (!reason.empty())
             stop(file, line, reason);
         if (!blank)

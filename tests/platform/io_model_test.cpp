@@ -68,14 +68,14 @@ TEST_F(IoModelTest, MainPllSettingTakesAtOnce)
     EXPECT_EQ(read(IO_FPLL_VALUE), 0x3A04);
 }
 
-TEST_F(IoModelTest, SecondPllIsBusyForAWhileThenTakesTheSetting)
+TEST_F(IoModelTest, SecondPllIsBusyForThreeStatusReadsThenTakesTheSetting)
 {
     write(IO_UPLL_SETTING, UPLL_SETTING);
     EXPECT_EQ(mmsp2_io_peek(IO_UPLL_VALUE), 0); // not yet
     int busy_reads = 0;
     while (read(IO_CLOCK_CHANGE_STATUS) & CLOCK_CHANGE_UPLL_BUSY)
         ASSERT_LT(++busy_reads, 100);
-    EXPECT_GT(busy_reads, 1);
+    EXPECT_EQ(busy_reads, 3);
     EXPECT_EQ(read(IO_UPLL_VALUE), UPLL_SETTING);
     EXPECT_EQ(mmsp2_io_peek(IO_UPLL_SETTING), UPLL_SETTING);
 }

@@ -9,6 +9,7 @@
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
 #include "png_file.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -155,6 +158,63 @@ TEST_F(ScriptTest, ASnapshotThatFailsIsReportedAndTheRunGoesOn)
     EXPECT_EQ(buttons(), 1u);
 }
 
+// Numbers are decimal whatever their leading zeros; each case's one line
+// changes the buttons at one frame.
+struct DecimalCase {
+    const char *name;
+    const char *line;
+    unsigned long frame;
+    uint32_t word;
+};
+
+void PrintTo(const DecimalCase &c, std::ostream *out) { *out << c.name; }
+
+class DecimalTest : public ScriptTest, public testing::WithParamInterface<DecimalCase> {};
+
+TEST_P(DecimalTest, LeadingZerosAreDecimal)
+{
+    const DecimalCase &c = GetParam();
+    start(std::string(c.line) + "\n");
+    unsigned long changed_at = 0;
+    uint32_t word = 0;
+    for (unsigned long f = 1; f <= 200 && word == 0; ++f) {
+        frame();
+        word = buttons();
+        changed_at = f;
+    }
+    EXPECT_EQ(changed_at, c.frame);
+    EXPECT_EQ(word, c.word);
+}
+
+const DecimalCase DECIMAL_CASES[] = {
+    {"Frame", "0150 press 3", 150, 1u << 3},
+    {"Button", "10 press 010", 10, 1u << 10},
+    {"Eight", "08 press 08", 8, 1u << 8},
+    {"Word", "012 buttons 0x010", 12, 0x10},
+};
+INSTANTIATE_TEST_SUITE_P(Numbers, DecimalTest, testing::ValuesIn(DECIMAL_CASES),
+                         [](const testing::TestParamInfo<DecimalCase> &i) { return std::string(i.param.name); });
+
+TEST_F(ScriptTest, ATimeWithALeadingZeroIsDecimal)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    start("0500ms press 2\n");
+    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(400));
+    EXPECT_EQ(buttons(), 0u);
+    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(520));
+    EXPECT_EQ(buttons(), 0x4u);
+}
+
+TEST_F(ScriptTest, AHashInsideASnapshotPathIsPartOfIt)
+{
+    TempDir dir{"script-hash"};
+    start("1 snapshot " + dir.path() + "/a#b.png   # a comment after white space\n");
+    frame();
+    PngImage image;
+    EXPECT_TRUE(png_read((dir.path() + "/a#b.png").c_str(), image));
+    EXPECT_EQ(access((dir.path() + "/a").c_str(), F_OK), -1);
+}
+
 // ---- Malformed scripts ---------------------------------------------------------
 
 std::string regex_escaped(const std::string &text)
@@ -201,6 +261,8 @@ const BadLine BAD_LINES[] = {
     {"NoWord", "5 buttons", "buttons needs a button word"},
     {"TrailingText", "5 press 1 2", "unexpected \"2\" after the command"},
     {"NoSnapshotPath", "5 snapshot", "snapshot needs a file path"},
+    {"OnlyACommentAfterSnapshot", "5 snapshot # a.png", "snapshot needs a file path"},
+    {"HashInsideANumber", "5 press 4#", "\"4#\" is not a button number from 0 to 18"},
 };
 INSTANTIATE_TEST_SUITE_P(Lines, BadScriptTest, testing::ValuesIn(BAD_LINES),
                          [](const testing::TestParamInfo<BadLine> &i) { return std::string(i.param.name); });
