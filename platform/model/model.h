@@ -85,5 +85,10 @@ void display_configure(int width, int height, bool interlaced, int refresh_hz);
 void script_start();              // once per process, at model_start (reads MMSP2_SCRIPT)
 void script_frame(unsigned long frame); // once per frame, from display.cpp
 void script_gpio_read();          // before every /dev/GPIO read (time-based commands)
+// A script with time commands also runs them on a thread of its own, which
+// takes ModelLock like any caller: it relies on I/O register writes (the
+// display registers and palette a snapshot reads) and the button word being
+// changed only under the model's mutex. Video memory it reads as the display
+// controller does, while the program may be writing it.
 
 } // namespace model

@@ -11,23 +11,39 @@
 // is a frame number (frame 1 is the first programming of the display start
 // address; 0 is the model's start) or a time such as `1500ms` from the model's
 // start. Commands run once, in file order, as soon as their frame or time has
-// come: frame commands when their frame latches (display.cpp), time commands
-// at every /dev/GPIO read and every frame. A malformed line, or a script that
+// come: frame commands when their frame latches (display.cpp); time commands
+// at their time on the script's own thread, whatever the program is doing, or
+// at a /dev/GPIO read or frame that comes first (so a read at or after a
+// command's time always sees it). A malformed line, or a script that
 // cannot be read, stops the program at start with the file, line and reason
 // on stderr. A snapshot that cannot be written is reported on stderr and the
 // run goes on.
+//
+// The thread exists only while a loaded script has time commands: it starts
+// at the end of script_start and is stopped and joined at exit. It sleeps on
+// a lock of its own (timer_mutex) and takes the model's mutex only to run
+// what is due, like any other caller of the model; everything it touches
+// (the command list, the button word, the display registers, the palette and
+// video memory that a snapshot reads) is changed under that mutex by
+// everyone else, bus writes included. Never hold timer_mutex and then take
+// the model's mutex.
 #include "mmsp2_model.h"
 #include "model.h"
 
 #include <errno.h>
 #include <stdio.h>  // fprintf
-#include <stdlib.h> // getenv, exit, strtoul
+#include <stdlib.h> // getenv, exit, strtoul, atexit
 #include <string.h> // strerror
-#include <time.h>   // clock_gettime
+#include <unistd.h> // getpid
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace model {
@@ -47,15 +63,17 @@ struct Command {
     bool done;
 };
 
-std::vector<Command> commands;
-int64_t start_ms;
+using Clock = std::chrono::steady_clock;
 
-int64_t monotonic_ms()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+std::vector<Command> commands;
+Clock::time_point start_time;
+
+// The thread that runs time commands at their time.
+std::mutex timer_mutex;
+std::condition_variable timer_wake;
+bool timer_stopping;       // guarded by timer_mutex
+std::thread *timer;        // never destroyed: a forked child must not touch it
+pid_t timer_owner;         // the process that started it
 
 // The /dev/GPIO word bit of a console button number.
 uint32_t button_bit(unsigned long button)
@@ -199,27 +217,74 @@ void run(Command &c)
 // given, every frame command up to it.
 void run_due(const unsigned long *frame)
 {
-    const int64_t elapsed = monotonic_ms() - start_ms;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_time);
     for (Command &c : commands) {
         if (c.done)
             continue;
-        bool due = c.by_time ? int64_t(c.at) <= elapsed : frame && c.at <= *frame;
+        bool due = c.by_time ? int64_t(c.at) <= int64_t(elapsed.count()) : frame && c.at <= *frame;
         if (due)
             run(c);
     }
+}
+
+// Wakes at each command time in turn and runs what is due then; `times` is
+// sorted. Ends after the last one, or early when the process exits.
+void timer_run(std::vector<unsigned long> times)
+{
+    for (unsigned long at : times) {
+        {
+            std::unique_lock<std::mutex> lock(timer_mutex);
+            if (timer_wake.wait_until(lock, start_time + std::chrono::milliseconds(at),
+                                      [] { return timer_stopping; }))
+                return;
+        }
+        ModelLock model;
+        run_due(nullptr);
+    }
+}
+
+void timer_stop()
+{
+    if (!timer || timer_owner != getpid())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(timer_mutex);
+        timer_stopping = true;
+    }
+    timer_wake.notify_all();
+    timer->join();
+    delete timer;
+    timer = nullptr;
+}
+
+// Starts the thread when the script has time commands.
+void timer_start()
+{
+    std::vector<unsigned long> times;
+    for (const Command &c : commands)
+        if (c.by_time && !c.done)
+            times.push_back(c.at);
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    timer_owner = getpid();
+    timer = new std::thread(timer_run, std::move(times));
+    atexit(timer_stop);
 }
 
 } // namespace
 
 void script_start()
 {
-    start_ms = monotonic_ms();
+    start_time = Clock::now();
     const char *file = getenv("MMSP2_SCRIPT");
     if (!file || !*file)
         return;
     load(file);
     const unsigned long start_frame = 0;
     run_due(&start_frame);
+    timer_start();
 }
 
 void script_frame(unsigned long frame)

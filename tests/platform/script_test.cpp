@@ -84,6 +84,19 @@ protected:
         console_write16(io + IO_START_A_HIGH / 2, 0x0310);
         console_read16(io + IO_DISPLAY_STATUS / 2);
     }
+
+    // A 16-bit picture from the start of video memory, programmed as a flip
+    // does it (start address, then the scale), without the wait.
+    void show(uint16_t stride, uint16_t hscale, uint16_t vscale)
+    {
+        console_write16(io + IO_RGB_CONTROL / 2, RGB_CONTROL_16BPP);
+        console_write16(io + IO_LINE_STRIDE / 2, stride);
+        console_write16(io + IO_START_A_LOW / 2, 0x1000);
+        console_write16(io + IO_START_A_HIGH / 2, 0x0310);
+        console_write16(io + IO_SCALE_H / 2, hscale);
+        console_write16(io + IO_SCALE_V_LOW / 2, vscale);
+        console_write16(io + IO_SCALE_V_HIGH / 2, 0);
+    }
 };
 
 TEST_F(ScriptTest, ButtonsChangeAtTheirFrames)
@@ -121,13 +134,7 @@ TEST_F(ScriptTest, AFrameRunsItsCommandsOnceItsRegistersAreWritten)
     std::vector<uint16_t> pixels(160 * 120, 0x001F);
     pixels[5] = 0xF800;
     ASSERT_EQ(mmsp2_memory_write(VIDEO_MEMORY_BASE, pixels.data(), pixels.size() * 2), 0);
-    console_write16(io + IO_RGB_CONTROL / 2, RGB_CONTROL_16BPP);
-    console_write16(io + IO_LINE_STRIDE / 2, 320);
-    console_write16(io + IO_START_A_LOW / 2, 0x1000);
-    console_write16(io + IO_START_A_HIGH / 2, 0x0310);
-    console_write16(io + IO_SCALE_H / 2, 512);
-    console_write16(io + IO_SCALE_V_LOW / 2, 160);
-    console_write16(io + IO_SCALE_V_HIGH / 2, 0);
+    show(320, 512, 160);
     console_read16(io + IO_DISPLAY_STATUS / 2);
 
     PngImage image;
@@ -146,6 +153,39 @@ TEST_F(ScriptTest, TimesRunAtGpioReadsWithoutADisplay)
     EXPECT_EQ(buttons(), 0u);
     usleep(200 * 1000);
     EXPECT_EQ(buttons(), 0x4u); // the frame command waits for its frame
+}
+
+TEST_F(ScriptTest, ATimeRunsAtItsTimeWhileTheProgramTouchesNothing)
+{
+    // A program that shows a picture and then neither flips nor reads the
+    // buttons: the snapshot still comes at its time and shows that picture,
+    // not what the display shows by the time the model is used again.
+    TempDir dir{"script-timed"};
+    const std::string shot = dir.path() + "/shot.png";
+    start("100ms snapshot " + shot + "\n");
+    std::vector<uint16_t> red(320 * 240, 0xF800);
+    ASSERT_EQ(mmsp2_memory_write(VIDEO_MEMORY_BASE, red.data(), red.size() * 2), 0);
+    show(640, 1024, 640);
+
+    PngImage image;
+    for (int waited = 0; !png_read(shot.c_str(), image) && waited < 5000; waited += 20)
+        usleep(20 * 1000);
+    ASSERT_EQ(image.width, 320) << "no snapshot while the program touched nothing";
+    EXPECT_EQ(image.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(image.at(319, 239), 0xFF0000u);
+}
+
+TEST_F(ScriptTest, AProcessWithTimesStillToComeExitsAtOnce)
+{
+    // The child starts the model's thread for a command a minute away; its
+    // exit stops the thread rather than waiting for it (the alarm fails a hang).
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            start("60000ms press 1\n");
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ScriptTest, ASnapshotThatFailsIsReportedAndTheRunGoesOn)
