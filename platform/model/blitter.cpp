@@ -30,10 +30,14 @@
 // lines are processed from i = 0; within a line pixels run away from the
 // first pixel, rightwards with control bit 8 and leftwards without. Bit 9 is
 // the line order that the strides' sign already gives, and is not used on its
-// own. The operation is carried out pixel by pixel in that order, reading each
-// source pixel just before its destination pixel is written, so an
-// overlapping copy within one surface comes out as the programmed direction
-// gives it: right only when it runs away from the overlap.
+// own. The result is that of carrying the operation out pixel by pixel in that
+// order, reading each source pixel just before its destination pixel is
+// written, so an overlapping copy within one surface comes out as the
+// programmed direction gives it: right only when it runs away from the
+// overlap. The model works line by line on pointers into its view of video
+// memory: a fill as a run of the colour, an unkeyed copy of one depth as a
+// memmove (a line that runs into its own overlap goes pixel by pixel, and
+// smears), every other copy as a loop over its pixels.
 //
 // Colour key (control bit 11): a source pixel equal to the key in bits 16-31
 // (its low byte for an 8-bit source, the expanded colour for a 1-bit one)
@@ -157,32 +161,6 @@ bool inside_video_memory(const Plane &p, uint32_t w, uint32_t h)
     return low >= int64_t(VIDEO_MEMORY_BASE) * 8 && high < int64_t(VIDEO_MEMORY_BASE + VIDEO_MEMORY_SIZE) * 8;
 }
 
-uint8_t *byte_at(int64_t bit)
-{
-    return video_memory() + (bit / 8 - VIDEO_MEMORY_BASE);
-}
-
-uint32_t read_pixel(const Plane &p, int64_t bit)
-{
-    const uint8_t *b = byte_at(bit);
-    switch (p.bits) {
-    case 1:
-        return (*b >> (7 - (bit & 7))) & 1;
-    case 8:
-        return *b;
-    default:
-        return uint32_t(b[0]) | uint32_t(b[1]) << 8; // little-endian, as the console
-    }
-}
-
-void write_pixel(const Plane &p, int64_t bit, uint32_t value)
-{
-    uint8_t *b = byte_at(bit);
-    b[0] = uint8_t(value);
-    if (p.bits == 16)
-        b[1] = uint8_t(value >> 8);
-}
-
 // Checks an operation as it starts; false (with a violation counted) for one
 // that is to change nothing.
 bool acceptable(const Operation &op)
@@ -205,7 +183,145 @@ bool acceptable(const Operation &op)
     return true;
 }
 
-// Carries the operation out on video memory, pixel by pixel in its order.
+// A cursor along one line of a plane in the model's view of video memory:
+// the pixel it is on, read and written as the console's little-endian bus
+// does, and the step to the next pixel in the operation's direction. Every
+// pixel of an accepted operation lies in video memory.
+template <int BITS> struct Cursor;
+
+template <> struct Cursor<8> {
+    uint8_t *at;
+    ptrdiff_t step;
+    uint32_t get() const { return *at; }
+    void put(uint32_t value) { *at = uint8_t(value); }
+    void next() { at += step; }
+};
+
+template <> struct Cursor<16> {
+    uint8_t *at;
+    ptrdiff_t step;
+    uint32_t get() const { return uint32_t(at[0]) | uint32_t(at[1]) << 8; }
+    void put(uint32_t value)
+    {
+        at[0] = uint8_t(value);
+        at[1] = uint8_t(value >> 8);
+    }
+    void next() { at += step; }
+};
+
+// A 1-bit source: eight pixels a byte, the leftmost in its top bit.
+template <> struct Cursor<1> {
+    const uint8_t *memory;
+    int64_t bit; // from the first bit of video memory
+    int64_t step;
+    uint32_t get() const { return (memory[bit >> 3] >> (7 - (bit & 7))) & 1; }
+    void next() { bit += step; }
+};
+
+// Bits from the first bit of video memory to the first pixel of line i.
+int64_t line_bit(const Plane &p, uint32_t i)
+{
+    return p.first_bit - int64_t(VIDEO_MEMORY_BASE) * 8 + int64_t(i) * p.line_bits;
+}
+
+template <int BITS> Cursor<BITS> cursor(uint8_t *memory, const Plane &p, uint32_t i)
+{
+    if constexpr (BITS == 1)
+        return {memory, line_bit(p, i), p.step_bits};
+    else
+        return {memory + line_bit(p, i) / 8, ptrdiff_t(p.step_bits / 8)};
+}
+
+// What a copy needs beyond its planes: the colour key and the two colours
+// that a 1-bit source expands to.
+struct CopyColours {
+    uint32_t key;
+    uint32_t colour_a, colour_b;
+};
+
+// Line i of a copy, pixel by pixel in its order, each source pixel read just
+// before its destination pixel is written.
+template <int SRC, int DST, bool KEYED>
+void copy_line(uint8_t *memory, const Plane &src, const Plane &dst, uint32_t i, uint32_t w, const CopyColours &c)
+{
+    Cursor<SRC> s = cursor<SRC>(memory, src, i);
+    Cursor<DST> d = cursor<DST>(memory, dst, i);
+    for (uint32_t j = 0; j < w; ++j, s.next(), d.next()) {
+        uint32_t value = s.get();
+        if constexpr (SRC == 1)
+            value = (value ? c.colour_a : c.colour_b) & 0xFFFF;
+        if (!KEYED || value != c.key)
+            d.put(value);
+    }
+}
+
+template <int SRC, int DST, bool KEYED>
+void copy_lines(const Plane &src, const Plane &dst, uint32_t w, uint32_t h, const CopyColours &c)
+{
+    uint8_t *memory = video_memory();
+    for (uint32_t i = 0; i < h; ++i)
+        copy_line<SRC, DST, KEYED>(memory, src, dst, i, w, c);
+}
+
+// An unkeyed copy of one depth: each line is one memmove of its bytes, which
+// is what the pixel loop gives unless the line runs into its own overlap (the
+// destination ahead of the source in the running direction); such a line
+// smears as the pixel loop does.
+template <int BITS> void move_lines(const Plane &src, const Plane &dst, uint32_t w, uint32_t h, const CopyColours &c)
+{
+    uint8_t *memory = video_memory();
+    size_t bytes = size_t(w) * (BITS / 8);
+    bool right = dst.step_bits > 0;
+    ptrdiff_t back = right ? 0 : ptrdiff_t(bytes) - BITS / 8; // first pixel to the line's lowest byte
+    for (uint32_t i = 0; i < h; ++i) {
+        uint8_t *s = memory + line_bit(src, i) / 8 - back;
+        uint8_t *d = memory + line_bit(dst, i) / 8 - back;
+        bool apart = d + bytes <= s || s + bytes <= d;
+        if (apart || (right ? d <= s : d >= s))
+            memmove(d, s, bytes);
+        else
+            copy_line<BITS, BITS, false>(memory, src, dst, i, w, c);
+    }
+}
+
+// A fill: each line a run of the colour's 8- or 16-bit value; later lines
+// write over earlier ones where strides make them overlap.
+void fill_lines(const Plane &dst, uint32_t w, uint32_t h, uint32_t colour)
+{
+    static uint8_t run[2 * SIZE_PIXELS_MASK]; // one line of 16-bit pixels
+    uint8_t *memory = video_memory();
+    size_t size = dst.bits / 8, bytes = size_t(w) * size;
+    ptrdiff_t back = dst.step_bits > 0 ? 0 : ptrdiff_t(bytes - size);
+    uint8_t low = uint8_t(colour), high = uint8_t(colour >> 8);
+    bool bytewise = size == 1 || low == high;
+    if (!bytewise)
+        for (size_t j = 0; j < bytes; j += 2) {
+            run[j] = low;
+            run[j + 1] = high;
+        }
+    for (uint32_t i = 0; i < h; ++i) {
+        uint8_t *d = memory + line_bit(dst, i) / 8 - back;
+        if (bytewise)
+            memset(d, low, bytes);
+        else
+            memcpy(d, run, bytes);
+    }
+}
+
+using CopyLines = void (*)(const Plane &, const Plane &, uint32_t, uint32_t, const CopyColours &);
+
+// The copy for a source depth (1, 8, 16), a destination depth and the key.
+CopyLines copy_for(int src_bits, int dst_bits, bool keyed)
+{
+    static constexpr CopyLines TABLE[3][2][2] = {
+        {{copy_lines<1, 8, false>, copy_lines<1, 8, true>}, {copy_lines<1, 16, false>, copy_lines<1, 16, true>}},
+        {{move_lines<8>, copy_lines<8, 8, true>}, {copy_lines<8, 16, false>, copy_lines<8, 16, true>}},
+        {{copy_lines<16, 8, false>, copy_lines<16, 8, true>}, {move_lines<16>, copy_lines<16, 16, true>}},
+    };
+    return TABLE[src_bits == 1 ? 0 : src_bits / 8][dst_bits / 16][keyed ? 1 : 0];
+}
+
+// Carries the operation out on video memory, line by line in its order.
 void carry_out(const Operation &op)
 {
     uint32_t size = field(op, BLIT_SIZE);
@@ -217,9 +333,7 @@ void carry_out(const Operation &op)
     Plane dst = destination_plane(op);
     uint32_t colour_a = field(op, BLIT_COLOUR_A), colour_b = field(op, BLIT_COLOUR_B);
     if (rop == ROP_PATTERN) {
-        for (uint32_t i = 0; i < h; ++i)
-            for (uint32_t j = 0; j < w; ++j)
-                write_pixel(dst, dst.first_bit + i * dst.line_bits + j * dst.step_bits, colour_a);
+        fill_lines(dst, w, h, colour_a);
         return;
     }
     Plane src = source_plane(op);
@@ -227,18 +341,7 @@ void carry_out(const Operation &op)
     uint32_t key = control >> CONTROL_KEY_SHIFT;
     if (src.bits == 8)
         key &= 0xFF;
-    for (uint32_t i = 0; i < h; ++i) {
-        int64_t s = src.first_bit + i * src.line_bits;
-        int64_t d = dst.first_bit + i * dst.line_bits;
-        for (uint32_t j = 0; j < w; ++j, s += src.step_bits, d += dst.step_bits) {
-            uint32_t value = read_pixel(src, s);
-            if (src.bits == 1)
-                value = (value ? colour_a : colour_b) & 0xFFFF;
-            if (keyed && value == key)
-                continue;
-            write_pixel(dst, d, value);
-        }
-    }
+    copy_for(src.bits, dst.bits, keyed)(src, dst, w, h, {key, colour_a, colour_b});
 }
 
 void complete()
