@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -269,6 +270,111 @@ TEST_F(BlitterModelTest, EightBitColourKeyComparesTheLowByte)
     run(copy(8, 0, 0, 0, 1, 2, 1, true, true, CONTROL_COLOUR_KEY | 0xF81Fu << CONTROL_KEY_SHIFT));
     EXPECT_EQ(area(), expected);
 }
+
+// ---- Strides, directions and the ends of video memory ----------------------
+
+// An operation given by the byte offsets (from the start of video memory) of
+// its first pixels and its signed strides, so that lines may overlap one
+// another, start at odd bytes, or touch the first and last byte.
+struct LineCase {
+    const char *name;
+    int bits;
+    bool is_fill;
+    int64_t src, src_stride; // unused by a fill
+    int64_t dst, dst_stride;
+    int w, h;
+    bool right;
+    bool keyed; // on KEY
+    uint32_t colour; // of a fill
+};
+
+constexpr uint32_t KEY = 0x3C3C;
+constexpr uint32_t END = VIDEO_MEMORY_SIZE;
+
+class LineTest : public BlitterModelTest, public testing::WithParamInterface<LineCase> {};
+
+// The operation pixel by pixel in its order, over a copy of video memory.
+void reference(std::vector<uint8_t> &memory, const LineCase &c, uint32_t colour)
+{
+    int size = c.bits / 8;
+    for (int i = 0; i < c.h; ++i)
+        for (int j = 0; j < c.w; ++j) {
+            int64_t across = (c.right ? j : -j) * size;
+            uint8_t *d = memory.data() + c.dst + i * c.dst_stride + across;
+            uint32_t value = colour;
+            if (!c.is_fill) {
+                const uint8_t *s = memory.data() + c.src + i * c.src_stride + across;
+                value = size == 2 ? uint32_t(s[0] | s[1] << 8) : s[0];
+            }
+            if (c.keyed && value == (size == 2 ? KEY : KEY & 0xFF))
+                continue;
+            d[0] = uint8_t(value);
+            if (size == 2)
+                d[1] = uint8_t(value >> 8);
+        }
+}
+
+TEST_P(LineTest, EndsAsThePixelLoopDoes)
+{
+    const LineCase &c = GetParam();
+    // Every byte different from its neighbours, with a few keyed pixels.
+    for (uint32_t i = 0; i < END; ++i)
+        vmem[i] = uint8_t(i * 7 + 3);
+    for (uint32_t i = 0; i + 1 < END; i += 10) {
+        vmem[i] = KEY & 0xFF;
+        vmem[i + 1] = KEY >> 8;
+    }
+    std::vector<uint8_t> expected(vmem, vmem + END);
+    reference(expected, c, c.colour);
+
+    uint32_t dst = physical(uint32_t(c.dst)), src = physical(uint32_t(c.src));
+    uint32_t depth = c.bits == 16 ? DST_16BPP : 0;
+    uint32_t control = (c.is_fill ? ROP_PATTERN : ROP_COPY) | CONTROL_ENABLE | (c.right ? CONTROL_LEFT_TO_RIGHT : 0) |
+                       (c.dst_stride >= 0 ? CONTROL_TOP_TO_BOTTOM : 0) |
+                       (c.keyed ? CONTROL_COLOUR_KEY | KEY << CONTROL_KEY_SHIFT : 0);
+    Program program = {{BLIT_DST_CONTROL, depth | position(dst)},
+                       {BLIT_DST_ADDRESS, dst & ~3u},
+                       {BLIT_DST_STRIDE, uint32_t(int32_t(c.dst_stride))},
+                       {BLIT_PATTERN_CONTROL, c.is_fill ? PATTERN_SOLID : 0},
+                       {BLIT_COLOUR_A, c.colour},
+                       {BLIT_SIZE, uint32_t(c.h) << SIZE_LINES_SHIFT | uint32_t(c.w)},
+                       {BLIT_CONTROL, control}};
+    if (!c.is_fill)
+        program.insert(program.end(), {{BLIT_SRC_CONTROL, SRC_ENABLE | SRC_FROM_MEMORY |
+                                                              (c.bits == 16 ? SRC_FORMAT_16BPP : 0) | position(src)},
+                                       {BLIT_SRC_ADDRESS, src & ~3u},
+                                       {BLIT_SRC_STRIDE, uint32_t(int32_t(c.src_stride))}});
+    run(program);
+    EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), vmem)) << "first difference at byte "
+        << std::mismatch(expected.begin(), expected.end(), vmem).first - expected.begin();
+}
+
+const LineCase LINES_CASES[] = {
+    // Odd widths, and a 16-bit colour whose two bytes are the same.
+    {"bits8_fill_odd_width_upwards_leftwards", 8, true, 0, 0, AREA + 9 * PITCH + 20, -int64_t(PITCH), 13, 9, false, false, 0xA55A},
+    {"bits16_fill_lines_overlap_each_other", 16, true, 0, 0, AREA + 2, 6, 7, 5, true, false, 0xA55A},
+    {"bits16_fill_odd_stride", 16, true, 0, 0, AREA, 65, 3, 4, true, false, 0xA55A},
+    {"bits16_fill_colour_bytes_alike", 16, true, 0, 0, AREA + 6, 64, 9, 3, true, false, 0x4242},
+    {"bits8_fill_zero_stride", 8, true, 0, 0, AREA + 5, 0, 11, 3, true, false, 0xA55A},
+    // Copies of one depth with odd and negative strides, and lines whose
+    // source and destination overlap differently from line to line.
+    {"bits16_copy_odd_strides", 16, false, AREA, 65, AREA + 600, 63, 7, 5, true, false, 0xA55A},
+    {"bits16_copy_source_at_odd_bytes", 16, false, AREA + 200, 1, AREA + 202, 2, 6, 4, true, false, 0xA55A},
+    {"bits16_copy_overlap_changes_by_line", 16, false, AREA + 100, 64, AREA + 104, 60, 9, 4, true, false, 0xA55A},
+    {"bits8_copy_overlap_changes_by_line_leftwards", 8, false, AREA + 140, 64, AREA + 137, 66, 11, 6, false, false, 0xA55A},
+    {"bits8_copy_odd_width_negative_strides", 8, false, AREA + 15 * PITCH + 30, -int64_t(PITCH), AREA + 10 * PITCH + 3,
+     -int64_t(PITCH) - 1, 21, 7, true, false, 0xA55A},
+    {"bits16_keyed_copy_lines_overlap", 16, false, AREA, 20, AREA + 12, 4, 8, 6, true, true, 0xA55A},
+    // The first and last bytes of video memory.
+    {"bits16_fill_ends_at_the_last_byte", 16, true, 0, 0, END - 64 - 10, 64, 5, 2, true, false, 0xA55A},
+    {"bits8_fill_leftwards_from_the_last_byte", 8, true, 0, 0, END - 1, -128, 7, 3, false, false, 0xA55A},
+    {"bits8_copy_first_bytes_to_last", 8, false, 0, 1, END - 5, 1, 5, 1, true, false, 0xA55A},
+    {"bits16_copy_last_pixel_leftwards_to_first", 16, false, END - 2, -2, 4, 2, 3, 2, false, false, 0xA55A},
+    {"bits16_keyed_copy_from_first_to_last", 16, false, 0, 10, END - 16 - 10 * 3, 10, 8, 4, true, true, 0xA55A},
+};
+INSTANTIATE_TEST_SUITE_P(Model, LineTest, testing::ValuesIn(LINES_CASES),
+                         [](const testing::TestParamInfo<LineCase> &i) { return std::string(i.param.name); });
 
 // ---- 1-bit sources --------------------------------------------------------
 

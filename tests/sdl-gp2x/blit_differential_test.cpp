@@ -43,8 +43,9 @@ protected:
         ASSERT_NE(screen, nullptr) << SDL_GetError();
         front = software_like(screen);
         twins.push_back({screen, software_like(screen)});
-        // Widths whose lines are and are not whole words of pixels.
-        const int sizes[][2] = {{64, 48}, {100, 30}, {37, 20}, {13, 64}};
+        // Widths whose lines are and are not whole words of pixels, down to
+        // lines of a few pixels, shorter than most rectangles.
+        const int sizes[][2] = {{64, 48}, {100, 30}, {37, 20}, {13, 64}, {3, 40}};
         for (const auto &size : sizes) {
             SDL_Surface *hw = SDL_CreateRGBSurface(SDL_HWSURFACE, size[0], size[1], bpp, 0, 0, 0, 0);
             ASSERT_NE(hw, nullptr);
