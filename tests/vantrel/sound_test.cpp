@@ -194,6 +194,10 @@ TEST_F(SoundTest, TimedSampleStopsAtItsLimit)
 
 TEST_F(SoundTest, ChannelCallsPassTheirArgumentsOnSilently)
 {
+    // SDL_mixer keeps a pause as the time it began, so a pause within SDL's
+    // first millisecond (time 0) does not take.
+    while (SDL_GetTicks() == 0)
+        SDL_Delay(1);
     std::string out = capture_stdout([&] {
         sound_play(beep, 1, -1);
         sound_play(beep, 2, -1);
