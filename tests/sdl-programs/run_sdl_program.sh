@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# run_sdl_program.sh [--script F] [--output F] [--snapshot F] SECONDS CHECKER GP2X_RUN PROGRAM ARGS...
+# Runs an SDL program with gp2x-run over the console model, sends it SIGINT
+# after SECONDS (SDL makes that a quit event) and passes when it ended with
+# exit 0, the model counted no violation and the checker found no invalid
+# access. CHECKER is valgrind:PATH (run under it), asan (the drivers and the
+# model are sanitized) or none.
+#   --script F    the button script (MMSP2_SCRIPT)
+#   --output F    the whole standard output the program must print
+#   --snapshot F  a PNG the script saves, which must show a picture (more
+#                 than one colour)
+set -uo pipefail
+
+script='' expected='' snapshot=''
+while [ $# -gt 0 ]; do
+  case $1 in
+    --script) script=$2; shift 2 ;;
+    --output) expected=$2; shift 2 ;;
+    --snapshot) snapshot=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+seconds=$1 checker=$2 gp2x_run=$3
+shift 3
+
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+
+export MMSP2_REPORT_VIOLATIONS=1
+unset SDL_VIDEODRIVER # the GP2X driver, whatever the caller's environment
+if [ -n "$script" ]; then export MMSP2_SCRIPT=$script; fi
+if [ -n "$snapshot" ]; then rm -f "$snapshot"; fi
+wrap=()
+case $checker in
+  valgrind:*)
+    valgrind=${checker#valgrind:}
+    if ! command -v "$valgrind" >/dev/null; then
+      echo "run_sdl_program: valgrind is not installed (tools/setup installs it)" >&2
+      exit 1
+    fi
+    wrap=("$valgrind" --quiet --error-exitcode=99) ;;
+  asan)
+    # What is checked is invalid access: SDL's test programs leave some of
+    # what they load unfreed at exit.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} ;;
+  none) ;;
+  *) echo "run_sdl_program: unknown checker $checker" >&2; exit 1 ;;
+esac
+
+timeout -k 30 --preserve-status -s INT "$seconds" "$gp2x_run" "${wrap[@]}" "$@" >"$out" 2>"$err"
+status=$?
+echo "--- standard output"; cat "$out"
+echo "--- standard error"; cat "$err"
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+[ "$status" -eq 0 ] || fail "exit status $status"
+grep -qx "mmsp2 model: 0 violations" "$err" || fail "the model did not report 0 violations"
+if [ -n "$expected" ] && ! diff -u "$expected" "$out"; then
+  fail "standard output differs from $expected"
+fi
+if [ -n "$snapshot" ]; then
+  colours=$(pngtopnm "$snapshot" 2>/dev/null | ppmhist -noheader 2>/dev/null | wc -l)
+  [ "$colours" -gt 1 ] || fail "the snapshot $snapshot is missing or shows one colour"
+fi
+exit $failed
