@@ -2,6 +2,7 @@
 // into the screen's pixel format, and name a file's format by its content.
 
 #include "vantrel.h"
+#include "video_state.h" // video_mode_possible: SDL_DisplayFormat needs a video device
 
 #include <stdio.h>  // printf, puts: the step report
 
@@ -45,14 +46,8 @@ extern "C" SDL_Surface *image_load(const char *path, Uint32 key)
         SDL_SetColorKey(decoded, 0, 0);
     else
         SDL_SetColorKey(decoded, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
-    // Null when no video mode is set; SDL's error text then says so. With
-    // SDL's video down SDL_DisplayFormat would read a video device that is
-    // gone, so that case is answered here in the same words.
-    SDL_Surface *copy = nullptr;
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        copy = SDL_DisplayFormat(decoded);
-    else
-        SDL_SetError("No video mode has been set");
+    // Null when no video mode is set; SDL's error text then says so.
+    SDL_Surface *copy = video_mode_possible() ? SDL_DisplayFormat(decoded) : nullptr;
     SDL_FreeSurface(decoded);
     return copy;
 }

@@ -3,10 +3,12 @@
 // locking, clipping and centring arithmetic, and the screenshot names.
 
 #include "vantrel.h"
+#include "video_state.h" // video_mode_possible: SDL_SetGamma needs a video device
 
-#include <fcntl.h>   // open: the exclusive creation of a screenshot name
-#include <stdio.h>   // puts, snprintf
-#include <unistd.h>  // close
+#include <fcntl.h>     // open: the exclusive creation of a screenshot name
+#include <stdio.h>     // puts, snprintf
+#include <sys/stat.h>  // fstat, stat: the file a screenshot created
+#include <unistd.h>    // close, unlink
 
 #include <SDL.h>
 
@@ -52,11 +54,19 @@ extern "C" void surface_put_pixel(SDL_Surface *surface, int x, int y, Uint32 val
 {
     if (!surface)
         return;
-    // Unsigned, so that negative coordinates fail the same test.
-    if (Uint32(x) >= kAreaWidth || Uint32(y) >= kAreaHeight)
+    // Unsigned, so that negative coordinates fail the same test. A surface
+    // smaller than the area takes only the points that lie inside it.
+    if (Uint32(x) >= kAreaWidth || Uint32(y) >= kAreaHeight || x >= surface->w || y >= surface->h)
         return;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) < 0)
-        return;
+    // SDL reaches the video device, without asking whether there is one, to
+    // lock a hardware or asynchronous surface and to update the screen.
+    bool video_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (SDL_MUSTLOCK(surface)) {
+        if (!video_up && (surface->flags & (SDL_HWSURFACE | SDL_ASYNCBLIT)))
+            return;
+        if (SDL_LockSurface(surface) < 0)
+            return;
+    }
 
     Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
     int row = y * surface->pitch;
@@ -83,7 +93,8 @@ extern "C" void surface_put_pixel(SDL_Surface *surface, int x, int y, Uint32 val
 
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    SDL_UpdateRect(surface, x, y, 1, 1);
+    if (video_up) // with no video there is no screen to update
+        SDL_UpdateRect(surface, x, y, 1, 1);
 }
 
 extern "C" Uint32 surface_get_pixel(SDL_Surface *surface, int x, int y)
@@ -100,7 +111,7 @@ extern "C" Uint32 surface_get_pixel(SDL_Surface *surface, int x, int y)
 
 extern "C" void video_set_gamma(float red, float green, float blue)
 {
-    if (SDL_SetGamma(red, green, blue) < 0)
+    if (!video_mode_possible() || SDL_SetGamma(red, green, blue) < 0)
         puts("Error setting gamma.");
 }
 
@@ -152,12 +163,14 @@ extern "C" int surface_blit_centered(SDL_Surface *target, SDL_Surface *source, i
 extern "C" int screenshot_save(SDL_Surface *surface)
 {
     char name[32];
+    struct stat created = {}; // no file has inode 0
     int n = 0;
     for (; n < kScreenshotCount; ++n) {
         screenshot_name(name, sizeof name, n);
         // Exclusive creation: an existing file is never written over.
         int fd = open(name, O_CREAT | O_EXCL | O_RDONLY, 0644);
         if (fd >= 0) {
+            fstat(fd, &created);
             close(fd);
             break;
         }
@@ -168,5 +181,11 @@ extern "C" int screenshot_save(SDL_Surface *surface)
     // SDL_SaveBMP_RW reports failure by a non-empty error text, so an error
     // left over from an earlier call must not count against this save.
     SDL_ClearError();
-    return SDL_SaveBMP_RW(surface, SDL_RWFromFile(name, "wb"), 1);
+    int result = SDL_SaveBMP_RW(surface, SDL_RWFromFile(name, "wb"), 1);
+    // A failed save leaves no name without a picture: the file this call
+    // created goes, unless something else has taken its name meanwhile.
+    struct stat now;
+    if (result < 0 && stat(name, &now) == 0 && now.st_dev == created.st_dev && now.st_ino == created.st_ino)
+        unlink(name);
+    return result;
 }

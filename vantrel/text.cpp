@@ -95,24 +95,32 @@ extern "C" SDL_Surface *text_render_blended(TTF_Font *font, SDL_PixelFormat *for
 extern "C" void text_draw_solid_centered(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y,
                                          Uint32 colour)
 {
+    if (!target) // nothing to draw on, and no format to render against
+        return;
     draw_centered(target, text_render_solid(font, target->format, text, colour), x, y);
 }
 
 extern "C" void text_draw_shaded_centered(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y,
                                           Uint32 colour, Uint32 background)
 {
+    if (!target)
+        return;
     draw_centered(target, text_render_shaded(font, target->format, text, colour, background), x, y);
 }
 
 extern "C" void text_draw_blended_centered(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y,
                                            Uint32 colour)
 {
+    if (!target)
+        return;
     draw_centered(target, text_render_blended(font, target->format, text, colour), x, y);
 }
 
 extern "C" void text_draw_blended_shadowed(SDL_Surface *target, TTF_Font *font, const char *text, int x, int y,
                                            Uint32 colour, Uint32 shadow)
 {
+    if (!target)
+        return;
     SDL_Surface *front = text_render_blended(font, target->format, text, colour);
     SDL_Surface *back = text_render_blended(font, target->format, text, shadow);
     if (!front) {

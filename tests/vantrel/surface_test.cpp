@@ -44,6 +44,12 @@ std::vector<Uint8> bytes_of(SDL_Surface *s)
     return std::vector<Uint8>(p, p + s->pitch * s->h);
 }
 
+// The bits of a pixel value that a surface of `bpp` bytes per pixel holds.
+Uint32 low_bytes(int bpp)
+{
+    return bpp == 4 ? 0xFFFFFFFFu : (1u << (8 * bpp)) - 1;
+}
+
 // The pixel at (x, y) of a 32-bit surface, read directly.
 Uint32 at32(SDL_Surface *s, int x, int y)
 {
@@ -73,8 +79,7 @@ TEST_P(PixelDepth, WritesTheLowestBytesAndReadsThemBack)
 
     const Uint32 value = 0x04030201;
     surface_put_pixel(s.get(), 319, 239, value);
-    Uint32 mask = bpp == 4 ? 0xFFFFFFFFu : (1u << (8 * bpp)) - 1;
-    EXPECT_EQ(surface_get_pixel(s.get(), 319, 239), value & mask);
+    EXPECT_EQ(surface_get_pixel(s.get(), 319, 239), value & low_bytes(bpp));
 
     // In memory: lowest byte first, at row 239 and column 319.
     const Uint8 *p = static_cast<const Uint8 *>(s->pixels) + 239 * s->pitch + 319 * bpp;
@@ -107,6 +112,30 @@ TEST_P(PixelDepth, OutsideTheFixedAreaWritesNothing)
     s->flags &= ~SDL_HWSURFACE;
     EXPECT_EQ(bytes_of(s.get()), before);
     EXPECT_TRUE(fault::calls().empty());
+}
+
+// A surface smaller than the fixed area, over a buffer with guard rows after
+// its pixels, so that a write past its end shows.
+TEST_P(PixelDepth, OutsideASmallerSurfaceWritesNothing)
+{
+    const int bpp = GetParam();
+    const int w = 10, h = 5;
+    const int pitch = (w * bpp + 3) & ~3;
+    std::vector<Uint8> buffer(size_t(pitch) * (h + 2), 0xAA);
+    SurfacePtr usual = make_surface(1, 1, bpp);  // the depth's masks
+    const SDL_PixelFormat *f = usual->format;
+    SurfacePtr s(SDL_CreateRGBSurfaceFrom(buffer.data(), w, h, f->BitsPerPixel, pitch, f->Rmask, f->Gmask, f->Bmask, 0),
+                 SDL_FreeSurface);
+    ASSERT_TRUE(s) << SDL_GetError();
+    const std::vector<Uint8> before = buffer;
+
+    for (auto [x, y] : {std::pair{w, 0}, {w + 3, 1}, {0, h}, {w - 1, h}, {w, h}, {319, 239}})
+        surface_put_pixel(s.get(), x, y, 0x12345678);
+    EXPECT_EQ(buffer, before);
+    EXPECT_TRUE(fault::calls().empty());
+
+    surface_put_pixel(s.get(), w - 1, h - 1, 0x04030201);  // its last pixel still takes a write
+    EXPECT_EQ(surface_get_pixel(s.get(), w - 1, h - 1), 0x04030201u & low_bytes(bpp));
 }
 
 INSTANTIATE_TEST_SUITE_P(BytesPerPixel, PixelDepth, testing::Values(1, 2, 3, 4),
@@ -203,6 +232,58 @@ TEST_F(SurfaceTest, PixelOnTheScreenUpdatesIt)
     EXPECT_EQ(surface_get_pixel(screen, 10, 20), 0xF800u);
     ASSERT_EQ(surface_watch::updates().size(), 1u);
     EXPECT_EQ(surface_watch::updates()[0].surface, screen);
+}
+
+// ---- Without SDL's video -------------------------------------------------------
+
+// SDL's video is not started: there is no screen and no video device.
+class NoVideoTest : public SdlTest {};
+
+struct NoVideoPixelCase {
+    const char *name;
+    Uint32 flags;
+    int offset_rows;
+    bool written;  // a lock through the absent video device cannot be had
+};
+
+const NoVideoPixelCase kNoVideoPixelCases[] = {
+    {"PlainSoftwareSurface", 0, 0, true},
+    {"PixelOffset", 0, 1, true},
+    {"AsyncBlit", SDL_ASYNCBLIT, 0, false},
+};
+
+void PrintTo(const NoVideoPixelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NoVideoPixel : public NoVideoTest, public testing::WithParamInterface<NoVideoPixelCase> {};
+
+TEST_P(NoVideoPixel, WritesWithoutAskingForAnUpdate)
+{
+    const NoVideoPixelCase &c = GetParam();
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    SurfacePtr s = make_surface(20, 10, 4);
+    ASSERT_TRUE(s) << SDL_GetError();
+    std::memset(s->pixels, 0, s->pitch * s->h);
+    s->flags |= c.flags;
+    s->offset = c.offset_rows * s->pitch;
+
+    surface_put_pixel(s.get(), 3, 2, 0xCAFE);
+
+    s->flags &= ~c.flags;
+    EXPECT_EQ(at32(s.get(), 3, 2 + c.offset_rows), c.written ? 0xCAFEu : 0u);
+    EXPECT_EQ(s->locked, 0);
+    EXPECT_TRUE(surface_watch::updates().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, NoVideoPixel, testing::ValuesIn(kNoVideoPixelCases),
+                         [](const testing::TestParamInfo<NoVideoPixelCase> &info) { return info.param.name; });
+
+TEST_F(NoVideoTest, GammaReportsItsErrorLine)
+{
+    EXPECT_EQ(capture_stdout([] { video_set_gamma(1.5f, 1.0f, 0.5f); }), "Error setting gamma.\n");
+    EXPECT_STREQ(SDL_GetError(), "No video mode has been set");
 }
 
 // ---- Null surfaces -----------------------------------------------------------
@@ -592,16 +673,41 @@ TEST_F(ScreenshotTest, EarlierErrorTextDoesNotFailTheSave)
     EXPECT_EQ(contents("screenshot000.bmp").substr(0, 2), "BM");
 }
 
-TEST_F(ScreenshotTest, UnopenableFileReturnsMinusOneAndKeepsTheName)
-{
-    SurfacePtr s = numbered_source(4, 4);
-    file_faults::fail_next_open();
-    EXPECT_EQ(screenshot_save(s.get()), -1);
-    EXPECT_EQ(files(), std::set<std::string>{"screenshot000.bmp"});
-    EXPECT_EQ(contents("screenshot000.bmp"), "");
+// A save that fails takes away the file that the call created, and only that.
+struct FailedSaveCase {
+    const char *name;
+    void (*arm)();
+};
 
-    EXPECT_EQ(screenshot_save(s.get()), 0);  // the empty file holds its name
-    EXPECT_EQ(files(), (std::set<std::string>{"screenshot000.bmp", "screenshot001.bmp"}));
+const FailedSaveCase kFailedSaves[] = {
+    {"FileDoesNotOpen", file_faults::fail_next_open},
+    {"DiskFullAfterTheHeader", [] { file_faults::fill_next_file_after(100); }},
+};
+
+void PrintTo(const FailedSaveCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
+
+class FailedSave : public ScreenshotTest, public testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(FailedSave, ReturnsMinusOneAndRemovesOnlyItsOwnFile)
+{
+    SurfacePtr s = numbered_source(40, 20);  // more rows than the header's room
+    write(shot(0), "keep");
+
+    GetParam().arm();
+    EXPECT_EQ(screenshot_save(s.get()), -1);
+    EXPECT_EQ(files(), std::set<std::string>{shot(0)});
+    EXPECT_EQ(contents(shot(0)), "keep");
+
+    // The name is free again for the next save.
+    EXPECT_EQ(screenshot_save(s.get()), 0) << SDL_GetError();
+    EXPECT_EQ(files(), (std::set<std::string>{shot(0), shot(1)}));
+    EXPECT_EQ(contents(shot(1)).substr(0, 2), "BM");
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedSave, testing::ValuesIn(kFailedSaves),
+                         [](const testing::TestParamInfo<FailedSaveCase> &info) { return info.param.name; });
 
 } // namespace

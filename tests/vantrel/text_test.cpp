@@ -253,6 +253,14 @@ TEST_F(TextTest, NullFontRendersAndDrawsNothing)
     expect_nothing_rendered(nullptr, target, "Vantrel");
 }
 
+TEST_F(TextTest, NullTargetDrawsNothing)
+{
+    TTF_Font *font = open(20);
+    for (const auto &draw : kEveryDraw)
+        EXPECT_EQ(capture_stdout([&] { draw(nullptr, font, "Vantrel"); }), "");
+    TTF_CloseFont(font);
+}
+
 // ---- Opening and closing fonts --------------------------------------------------
 
 TEST_F(TextTest, FontLoadReportsOkAndReturnsTheFont)

@@ -1,6 +1,7 @@
 // wrap_surface.cpp - wrappers for the surface and drawing tests: the lock
 // pair, the one-pixel update and the gamma are logged and can fail through
-// fault.h; SDL_UpperBlit's rectangles and the updates are recorded; SDL_RWFromFile can fail.
+// fault.h; SDL_UpperBlit's rectangles and the updates are recorded;
+// SDL_RWFromFile can fail, or give a stream that fills up.
 
 #include "fault.h"
 #include "wrap_surface.h"
@@ -12,7 +13,23 @@ namespace {
 std::vector<surface_watch::Blit> recorded_blits;
 std::vector<surface_watch::Update> recorded_updates;
 bool fail_open;
+bool fill_next_file;
+size_t room_left;  // bytes the full stream still takes
+int (*stream_write)(SDL_RWops *, const void *, int, int);  // the real stream's write
 bool gamma_succeeds;
+
+// A write that fits in the room left goes to the file; any other is refused
+// whole, as a full disk refuses it.
+int write_until_full(SDL_RWops *stream, const void *data, int size, int count)
+{
+    size_t bytes = size_t(size) * size_t(count);
+    if (bytes > room_left) {
+        room_left = 0;
+        return 0;
+    }
+    room_left -= bytes;
+    return stream_write(stream, data, size, count);
+}
 
 } // namespace
 
@@ -35,6 +52,12 @@ namespace file_faults {
 void fail_next_open()
 {
     fail_open = true;
+}
+
+void fill_next_file_after(size_t bytes)
+{
+    fill_next_file = true;
+    room_left = bytes;
 }
 
 } // namespace file_faults
@@ -106,7 +129,13 @@ SDL_RWops *__wrap_SDL_RWFromFile(const char *file, const char *mode)
         SDL_SetError("Couldn't open %s", file);
         return nullptr;
     }
-    return __real_SDL_RWFromFile(file, mode);
+    SDL_RWops *stream = __real_SDL_RWFromFile(file, mode);
+    if (stream && fill_next_file) {
+        fill_next_file = false;
+        stream_write = stream->write;
+        stream->write = write_until_full;
+    }
+    return stream;
 }
 
 } // extern "C"

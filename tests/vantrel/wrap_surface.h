@@ -1,10 +1,12 @@
 // wrap_surface.h - what the library handed to SDL_UpperBlit and SDL_UpdateRect,
-// and a failing SDL_RWFromFile, for the surface tests. The blits and the file
-// opens stay out of fault::calls(), so other areas' logs are not changed by them.
+// and a failing SDL_RWFromFile or a stream that fills up, for the surface
+// tests. The blits and the file opens stay out of fault::calls(), so other
+// areas' logs are not changed by them.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace surface_watch {
@@ -30,6 +32,7 @@ const std::vector<Update> &updates();  // every SDL_UpdateRect call of the libra
 namespace file_faults {
 
 void fail_next_open();  // the library's next SDL_RWFromFile returns null
+void fill_next_file_after(size_t bytes);  // the next stream it opens takes `bytes`, then refuses every write (a full disk)
 
 } // namespace file_faults
 
