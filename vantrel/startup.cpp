@@ -46,8 +46,7 @@ extern "C" void joystick_open(int index)
 {
     printf("Opening joystick device...");
     // The handle stays open inside SDL; its events arrive through the queue.
-    SDL_JoystickOpen(index);
-    puts("\t\t\tOK");
+    puts(SDL_JoystickOpen(index) ? "\t\t\tOK" : "\t\t\tERROR");
 }
 
 extern "C" void audio_init(int frequency, int channels, int chunk_size)

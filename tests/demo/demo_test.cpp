@@ -509,7 +509,7 @@ const StartupFailureCase kStartupFailures[] = {
     {"NoVideoDriver", "SDL_VIDEODRIVER", "no-such-driver",
      "Initializating SDL...\t\t\t\tERROR\n"
      "Setting video mode...\t\t\t\tERROR\n"
-     "Opening joystick device...\t\t\tOK\n"
+     "Opening joystick device...\t\t\tERROR\n"
      "Initialize TrueType API...\t\t\tOK\n"
      "Initializing mixer...\t\t\t\tOK\n"
      "Audio settings\n"

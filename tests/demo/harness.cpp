@@ -192,6 +192,7 @@ SDL_Surface *__real_surface_rotate(SDL_Surface *source, double angle, int smooth
 int __real_hw_return_to_menu(void);
 time_t __real_time(time_t *result);
 void __real_music_free(Mix_Music *music);
+SDL_Joystick *__real_SDL_JoystickOpen(int index);
 
 void __wrap_input_reset(void)
 {
@@ -249,6 +250,17 @@ int __wrap_hw_return_to_menu(void)
     menu_called = true;
     menu_ms = SDL_GetTicks();
     return __real_hw_return_to_menu();
+}
+
+// The harness stands in for the console's joystick 0, which Debian's SDL
+// does not offer: its open succeeds while SDL's joystick subsystem runs.
+// Nothing reads through the handle; the buttons arrive as pushed events.
+SDL_Joystick *__wrap_SDL_JoystickOpen(int index)
+{
+    static int stand_in;
+    if (index == 0 && SDL_WasInit(SDL_INIT_JOYSTICK))
+        return reinterpret_cast<SDL_Joystick *>(&stand_in);
+    return __real_SDL_JoystickOpen(index);
 }
 
 time_t __wrap_time(time_t *result)

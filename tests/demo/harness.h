@@ -7,7 +7,8 @@
 // input_update and ends with its SDL_Flip. Frames count from 0. The harness
 // links in through -Wl,--wrap of the demo's calls to input_reset,
 // input_update, SDL_Flip, surface_zoom, surface_rotate, music_free,
-// hw_return_to_menu and time.
+// hw_return_to_menu and time, and of the library's SDL_JoystickOpen, whose
+// joystick 0 it stands in for.
 #pragma once
 
 #include <SDL.h>

@@ -56,7 +56,7 @@ TEST_F(JoystickVantrelTest, GpioOpenFailLandsOnTheJoystickStep)
     capture_stdout([] { video_init(320, 240, 16); });
     mmsp2_fail_next("open:/dev/GPIO");
     std::string out = capture_stdout([] { joystick_open(0); });
-    EXPECT_EQ("Opening joystick device...GPIO OPEN FAIL\n\t\t\tOK\n", out);
+    EXPECT_EQ("Opening joystick device...GPIO OPEN FAIL\n\t\t\tERROR\n", out);
 }
 
 TEST_F(JoystickVantrelTest, ModelButtonsReachFlagsAndDirections)

@@ -5,6 +5,7 @@
 #include "fault.h"
 #include "sdl_fixture.h"
 #include "vantrel.h"
+#include "wrap_startup.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -20,10 +21,12 @@ namespace {
 
 using StartupTest = SdlTest;
 
-// The start-up sequence of the demonstration program, in its order.
+// The start-up sequence of the demonstration program, in its order, with a
+// joystick to open as the console has.
 void demo_startup()
 {
     video_init(320, 240, 16);
+    joystick_stand_in::offer_next();
     joystick_open(0);
     font_system_init();
     audio_init(22050, 2, 4096);
@@ -84,16 +87,16 @@ TEST_F(StartupTest, VideoModeFailureShutsSdlDownAndReturnsNull)
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
     EXPECT_EQ(fault::calls(), (std::vector<std::string>{"SDL_Init", "SDL_SetVideoMode", "SDL_Quit"}));
 
-    // The next step still runs.
+    // The next step still runs, and finds no joystick with SDL down.
     std::string next = capture_stdout([] { joystick_open(0); });
-    EXPECT_EQ(next, "Opening joystick device...\t\t\tOK\n");
+    EXPECT_EQ(next, "Opening joystick device...\t\t\tERROR\n");
 }
 
-TEST_F(StartupTest, JoystickOpenReportsOkWithoutAJoystick)
+TEST_F(StartupTest, JoystickOpenThatFailsReportsError)
 {
     capture_stdout([] { video_init(320, 240, 16); });
-    std::string out = capture_stdout([] { joystick_open(5); });
-    EXPECT_EQ(out, "Opening joystick device...\t\t\tOK\n");
+    std::string out = capture_stdout([] { joystick_open(-1); }); // no index SDL accepts
+    EXPECT_EQ(out, "Opening joystick device...\t\t\tERROR\n");
 }
 
 TEST_F(StartupTest, AudioStartFailureShutsSdlDownAndOpensTheMixerAnyway)

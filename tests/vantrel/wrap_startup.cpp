@@ -1,10 +1,28 @@
-// wrap_startup.cpp - wrappers for the calls that the start-up steps test.
+// wrap_startup.cpp - wrappers for the calls that the start-up steps test,
+// and the stand-in joystick of wrap_startup.h.
 
 #include "fault.h"
+#include "wrap_startup.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
+
+namespace {
+
+bool stand_in_offered;
+int stand_in; // its address is the handle; nothing reads through it
+
+} // namespace
+
+namespace joystick_stand_in {
+
+void offer_next()
+{
+    stand_in_offered = true;
+}
+
+} // namespace joystick_stand_in
 
 extern "C" {
 
@@ -15,6 +33,7 @@ int __real_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksi
 void __real_Mix_CloseAudio(void);
 int __real_Mix_AllocateChannels(int numchans);
 int __real_TTF_Init(void);
+SDL_Joystick *__real_SDL_JoystickOpen(int index);
 
 int __wrap_SDL_Init(Uint32 flags)
 {
@@ -51,6 +70,15 @@ int __wrap_Mix_AllocateChannels(int numchans)
 int __wrap_TTF_Init(void)
 {
     return fault::take("TTF_Init") ? -1 : __real_TTF_Init();
+}
+
+SDL_Joystick *__wrap_SDL_JoystickOpen(int index)
+{
+    if (stand_in_offered) {
+        stand_in_offered = false;
+        return reinterpret_cast<SDL_Joystick *>(&stand_in);
+    }
+    return __real_SDL_JoystickOpen(index);
 }
 
 } // extern "C"
