@@ -14,11 +14,11 @@ using namespace mmsp2;
 
 // ---- Module state (public through vantrel.h) --------------------------------
 
-int hw_mem_fd;
+int hw_mem_fd = -1; // -1 until opened: 0 is a descriptor like any other
 void *hw_registers;
 volatile uint16_t *hw_registers16;
 volatile uint32_t *hw_coprocessor_memory;
-int hw_battery_fd;
+int hw_battery_fd = -1;
 unsigned hw_pll_m, hw_pll_p, hw_pll_s;
 
 namespace {
@@ -147,7 +147,7 @@ void hw_stop_coprocessor(void)
 void hw_load_coprocessor_program(const uint32_t *image, int length)
 {
     // Needs the register mapping and its /dev/mem descriptor; opens nothing.
-    if (!hw_registers16 || hw_mem_fd <= 0)
+    if (!hw_registers16 || hw_mem_fd < 0)
         return;
     if (!hw_coprocessor_memory)
         hw_coprocessor_memory = static_cast<volatile uint32_t *>(map_window(COPROCESSOR_BASE, COPROCESSOR_SIZE));
@@ -172,9 +172,9 @@ void hw_load_coprocessor_program(const uint32_t *image, int length)
 // mapping leaves nothing mapped, and the next call tries again.
 void hw_map_registers(void)
 {
-    if (hw_mem_fd <= 0)
+    if (hw_mem_fd < 0)
         hw_mem_fd = console_open("/dev/mem", O_RDWR);
-    if (hw_mem_fd <= 0)
+    if (hw_mem_fd < 0)
         return;
     if (!hw_registers)
         hw_registers = map_window(IO_BASE, IO_SIZE);
@@ -255,10 +255,10 @@ int hw_port_h_bit2_low(void)
 
 // ---- Battery and text ---------------------------------------------------------
 
-// A failed open is kept: every later level is then 0.
+// A failed open gives level 0 and is tried again at the next call.
 void hw_open_battery(void)
 {
-    if (hw_battery_fd == 0)
+    if (hw_battery_fd < 0)
         hw_battery_fd = console_open("/dev/batt", O_RDONLY);
 }
 

@@ -124,13 +124,14 @@ void text_draw_blended_shadowed(SDL_Surface *target, TTF_Font *font, const char 
 
 /* ---- Console hardware --------------------------------------------------- */
 
-/* State of the calls below, zero at program start. The primitives need the
- * register block mapped first, by hw_map_registers or any call that maps. */
+/* State of the calls below, zero at program start but for the descriptors,
+ * -1 until opened. The primitives need the register block mapped first, by
+ * hw_map_registers or any call that maps. */
 extern int hw_mem_fd;                            /* /dev/mem, opened at first need */
 extern void *hw_registers;                       /* mapping of the I/O register block */
 extern volatile uint16_t *hw_registers16;        /* the same, as 16-bit registers */
 extern volatile uint32_t *hw_coprocessor_memory; /* mapping of the ARM940T's 1 MB bank */
-extern int hw_battery_fd;                        /* /dev/batt, opened at first need */
+extern int hw_battery_fd;                        /* /dev/batt, opened at first need, again after a failure */
 extern unsigned hw_pll_m, hw_pll_p, hw_pll_s;    /* fields decoded by the last clock read */
 
 void hw_sync_register_views(void);               /* hw_registers16 := hw_registers */
@@ -154,7 +155,7 @@ void hw_toggle_port_h_bit4(void);                /* inverts port H output bit 4 
 void hw_toggle_port_h_bit2(void);                /* inverts port H output bit 2 */
 int hw_port_h_bit4_low(void);                    /* 1 when port H pin 4 is low */
 int hw_port_h_bit2_low(void);                    /* 1 when port H pin 2 is low */
-void hw_open_battery(void);                      /* opens /dev/batt once */
+void hw_open_battery(void);                      /* opens /dev/batt unless it is open */
 int hw_battery_level(void);                      /* 0, 1, 2, or -1 between bands */
 const char *format_int(int n);                   /* decimal text; per-thread buffer, reused by the next call */
 

@@ -4,6 +4,7 @@
 #include "../platform/trace.h"
 #include "capture.h"
 #include "console_io.h"
+#include "descriptors.h"
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
 #include "vantrel.h"
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -454,7 +456,7 @@ TEST_F(HardwareTest, BatteryFollowsEveryRead)
     EXPECT_EQ(hw_battery_level(), 1);
     mmsp2_set_battery(900);
     EXPECT_EQ(hw_battery_level(), 2);
-    EXPECT_GT(hw_battery_fd, 0);
+    EXPECT_GE(hw_battery_fd, 0);
 }
 
 TEST_F(HardwareTest, FailedBatteryReadGivesLevelZero)
@@ -465,13 +467,58 @@ TEST_F(HardwareTest, FailedBatteryReadGivesLevelZero)
     EXPECT_EQ(hw_battery_level(), 2);
 }
 
-TEST_F(HardwareTest, FailedBatteryOpenIsKeptAndGivesZero)
+TEST_F(HardwareTest, FailedBatteryOpenGivesZeroAndIsTriedAgain)
 {
     mmsp2_set_battery(800);
     mmsp2_fail_next("open:/dev/batt");
     EXPECT_EQ(hw_battery_level(), 0);
     EXPECT_EQ(hw_battery_fd, -1);
-    EXPECT_EQ(hw_battery_level(), 0); // not opened again
+    EXPECT_EQ(hw_battery_level(), 2);
+    EXPECT_GE(hw_battery_fd, 0);
+}
+
+// ---- Descriptor 0 ----------------------------------------------------------------------
+
+// With standard input closed, the device files open as descriptor 0, which
+// the library must hold like any other: no second open, and it works.
+class DescriptorZeroTest : public HardwareTest {
+protected:
+    void SetUp() override
+    {
+        HardwareTest::SetUp();
+        close(console_open("/dev/GPIO", O_RDONLY)); // the model's own files come first
+        ASSERT_EQ(close(STDIN_FILENO), 0);
+    }
+};
+
+TEST_F(DescriptorZeroTest, MemoryOpensOnceAndTheRegistersWork)
+{
+    hw_map_registers();
+    EXPECT_EQ(hw_mem_fd, 0);
+    EXPECT_EQ(hw_read_cpu_clock_hz(), 199065600u);
+    int held = open_descriptors();
+
+    const uint32_t image[] = {0x11223344};
+    hw_map_registers();
+    hw_toggle_port_h_bit2();
+    hw_load_coprocessor_program(image, sizeof image);
+    EXPECT_EQ(open_descriptors(), held);
+    EXPECT_EQ(mmsp2_io_peek(IO_PORT_H_OUTPUT), PORT_H_BIT2);
+    uint32_t first = 0;
+    mmsp2_memory_read(COPROCESSOR_BASE, &first, sizeof first);
+    EXPECT_EQ(first, image[0]);
+    EXPECT_EQ(mmsp2_mappings(IO_BASE), 1);
+}
+
+TEST_F(DescriptorZeroTest, BatteryOpensOnceAndFollowsTheValue)
+{
+    mmsp2_set_battery(700);
+    EXPECT_EQ(hw_battery_level(), 1);
+    EXPECT_EQ(hw_battery_fd, 0);
+    int held = open_descriptors();
+    mmsp2_set_battery(900);
+    EXPECT_EQ(hw_battery_level(), 2);
+    EXPECT_EQ(open_descriptors(), held);
 }
 
 // ---- format_int --------------------------------------------------------------------------

@@ -2,21 +2,11 @@
 // build made for them, and a count of the process's open descriptors.
 #pragma once
 
-#include <dirent.h>
+#include "descriptors.h"
 
 #include <string>
 
 inline std::string fixture(const std::string &name)
 {
     return std::string(VANTREL_FIXTURES) + "/" + name;
-}
-
-inline int open_descriptors()
-{
-    int count = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    while (readdir(dir))
-        ++count;
-    closedir(dir);
-    return count;
 }
