@@ -107,7 +107,8 @@ uint8_t *memory_span(uint32_t physical, size_t length)
 ModelLock::ModelLock()
 {
     model_mutex().lock();
-    model_start();
+    if (!started) // read under the mutex, which model_start takes again
+        model_start();
 }
 
 ModelLock::~ModelLock()
@@ -145,12 +146,21 @@ const Window *window_at(uint32_t physical)
     return nullptr;
 }
 
+// Every register access looks a window up, so without a search.
 const Window *window_of(uint32_t base)
 {
-    for (const Window &w : windows)
-        if (w.base == base)
-            return &w;
-    return nullptr;
+    switch (base) { // in the order of `windows`
+    case mmsp2::COPROCESSOR_BASE:
+        return &windows[0];
+    case mmsp2::VIDEO_MEMORY_BASE:
+        return &windows[1];
+    case mmsp2::IO_BASE:
+        return &windows[2];
+    case mmsp2::BLITTER_BASE:
+        return &windows[3];
+    default:
+        return nullptr;
+    }
 }
 
 void count_violation(const char *what)

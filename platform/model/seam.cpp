@@ -53,6 +53,7 @@ struct Mapping {
     uint32_t offset;
 };
 std::vector<Mapping> mappings;
+bool mappings_overlap; // some address lies in two of them
 
 void devices_ready()
 {
@@ -173,12 +174,20 @@ ssize_t device_read(DeviceKind kind, void *buf, size_t count)
     return ssize_t(size);
 }
 
+// The first mapping in the list that holds `reg`. Accesses come in runs on
+// one window, so the last one found is tried first, unless mappings overlap
+// (one mapped over another), when an earlier one may hold `reg` too.
 const Mapping *mapping_of(const volatile void *reg)
 {
+    static size_t last;
     uintptr_t p = reinterpret_cast<uintptr_t>(reg);
-    for (const Mapping &m : mappings)
-        if (p >= m.start && p - m.start < m.length)
-            return &m;
+    if (!mappings_overlap && last < mappings.size() && p - mappings[last].start < mappings[last].length)
+        return &mappings[last];
+    for (size_t i = 0; i < mappings.size(); ++i)
+        if (p - mappings[i].start < mappings[i].length) {
+            last = i;
+            return &mappings[i];
+        }
     return nullptr;
 }
 
@@ -256,6 +265,8 @@ void forget_range(uintptr_t start, size_t length)
             kept.push_back({end, size_t(m_end - end), m.window, uint32_t(m.offset + (end - m.start))});
     }
     mappings.swap(kept);
+    if (mappings.empty())
+        mappings_overlap = false;
 }
 
 } // namespace
@@ -308,8 +319,12 @@ extern "C" void *console_mmap(void *addr, size_t length, int prot, int flags, in
         return MAP_FAILED;
     }
     void *p = mmap(addr, length, prot, flags, w->memfd, off_t(within));
-    if (p != MAP_FAILED)
-        mappings.push_back({reinterpret_cast<uintptr_t>(p), length, w, within});
+    if (p != MAP_FAILED) {
+        uintptr_t start = reinterpret_cast<uintptr_t>(p);
+        for (const Mapping &m : mappings)
+            mappings_overlap = mappings_overlap || (start < m.start + m.length && m.start < start + length);
+        mappings.push_back({start, length, w, within});
+    }
     return p;
 }
 
