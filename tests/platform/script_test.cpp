@@ -237,11 +237,13 @@ INSTANTIATE_TEST_SUITE_P(Numbers, DecimalTest, testing::ValuesIn(DECIMAL_CASES),
 
 TEST_F(ScriptTest, ATimeWithALeadingZeroIsDecimal)
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    // The model's clock starts between `before` and `after`.
+    const auto before = std::chrono::steady_clock::now();
     start("0500ms press 2\n");
-    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(400));
+    const auto after = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(before + std::chrono::milliseconds(400));
     EXPECT_EQ(buttons(), 0u);
-    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(520));
+    std::this_thread::sleep_until(after + std::chrono::milliseconds(520));
     EXPECT_EQ(buttons(), 0x4u);
 }
 
