@@ -59,7 +59,7 @@
 
 #include <stdio.h>  // fprintf
 #include <stdlib.h> // atexit, getenv
-#include <string.h> // memset
+#include <string.h> // memcpy, memmove, memset
 
 #include <algorithm>
 #include <chrono>
@@ -197,14 +197,30 @@ template <> struct Cursor<8> {
     void next() { at += step; }
 };
 
+// A little-endian host (a PC, or the console's CPU) moves a pixel whole; the
+// address may be odd, as a stride may be.
 template <> struct Cursor<16> {
     uint8_t *at;
     ptrdiff_t step;
-    uint32_t get() const { return uint32_t(at[0]) | uint32_t(at[1]) << 8; }
+    uint32_t get() const
+    {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        uint16_t value;
+        memcpy(&value, at, 2);
+        return value;
+#else
+        return uint32_t(at[0]) | uint32_t(at[1]) << 8;
+#endif
+    }
     void put(uint32_t value)
     {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        uint16_t pixel = uint16_t(value);
+        memcpy(at, &pixel, 2);
+#else
         at[0] = uint8_t(value);
         at[1] = uint8_t(value >> 8);
+#endif
     }
     void next() { at += step; }
 };
@@ -246,11 +262,12 @@ void copy_line(uint8_t *memory, const Plane &src, const Plane &dst, uint32_t i, 
 {
     Cursor<SRC> s = cursor<SRC>(memory, src, i);
     Cursor<DST> d = cursor<DST>(memory, dst, i);
+    const uint32_t key = c.key, colour_a = c.colour_a & 0xFFFF, colour_b = c.colour_b & 0xFFFF;
     for (uint32_t j = 0; j < w; ++j, s.next(), d.next()) {
         uint32_t value = s.get();
         if constexpr (SRC == 1)
-            value = (value ? c.colour_a : c.colour_b) & 0xFFFF;
-        if (!KEYED || value != c.key)
+            value = value ? colour_a : colour_b;
+        if (!KEYED || value != key)
             d.put(value);
     }
 }
