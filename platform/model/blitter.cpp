@@ -36,8 +36,9 @@
 // programmed direction gives it: right only when it runs away from the
 // overlap. The model works line by line on pointers into its view of video
 // memory: a fill as a run of the colour, an unkeyed copy of one depth as a
-// memmove (a line that runs into its own overlap goes pixel by pixel, and
-// smears), every other copy as a loop over its pixels.
+// memmove and a keyed one sixteen bytes at a time (a line that runs into its
+// own overlap goes pixel by pixel, and smears), every other copy as a loop
+// over its pixels.
 //
 // Colour key (control bit 11): a source pixel equal to the key in bits 16-31
 // (its low byte for an 8-bit source, the expanded colour for a 1-bit one)
@@ -63,6 +64,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <type_traits>
 
 namespace model {
 namespace {
@@ -280,11 +282,55 @@ void copy_lines(const Plane &src, const Plane &dst, uint32_t w, uint32_t h, cons
         copy_line<SRC, DST, KEYED>(memory, src, dst, i, w, c);
 }
 
-// An unkeyed copy of one depth: each line is one memmove of its bytes, which
-// is what the pixel loop gives unless the line runs into its own overlap (the
-// destination ahead of the source in the running direction); such a line
+// keyed_run compares pixels as the host holds them.
+constexpr bool LITTLE_ENDIAN_HOST = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// One line of a keyed copy of one depth that runs away from any overlap of
+// its source and destination, from the lowest bytes of both: sixteen bytes at
+// a time in the running direction, each block read whole before it is
+// written. No pixel that a block writes is one that this or a later block
+// reads, so it ends as the pixel loop does.
+template <int BITS> void keyed_run(const uint8_t *s, uint8_t *d, uint32_t w, bool right, uint32_t key)
+{
+    using Pixel = std::conditional_t<BITS == 16, uint16_t, uint8_t>;
+    typedef Pixel Block __attribute__((vector_size(16)));
+    constexpr uint32_t LANES = sizeof(Block) / sizeof(Pixel);
+    const Block keys = Block{} + Pixel(key);
+    auto block = [&](uint32_t first) {
+        Block from, to;
+        memcpy(&from, s + first * sizeof(Pixel), sizeof from);
+        memcpy(&to, d + first * sizeof(Pixel), sizeof to);
+        Block keyed = from == keys; // all ones where the source pixel is the key
+        to = (to & keyed) | (from & ~keyed);
+        memcpy(d + first * sizeof(Pixel), &to, sizeof to);
+    };
+    auto pixel = [&](uint32_t j) {
+        Pixel value;
+        memcpy(&value, s + j * sizeof(Pixel), sizeof value);
+        if (value != Pixel(key))
+            memcpy(d + j * sizeof(Pixel), &value, sizeof value);
+    };
+    uint32_t j = 0;
+    if (right) {
+        for (; j + LANES <= w; j += LANES)
+            block(j);
+        for (; j < w; ++j)
+            pixel(j);
+    } else {
+        for (j = w; j >= LANES; j -= LANES)
+            block(j - LANES);
+        while (j > 0)
+            pixel(--j);
+    }
+}
+
+// A copy of one depth, line by line: an unkeyed line is one memmove of its
+// bytes and a keyed one a keyed_run, which is what the pixel loop gives
+// unless the line runs into its own overlap (the destination ahead of the
+// source in the running direction); such a line goes pixel by pixel, and
 // smears as the pixel loop does.
-template <int BITS> void move_lines(const Plane &src, const Plane &dst, uint32_t w, uint32_t h, const CopyColours &c)
+template <int BITS, bool KEYED>
+void same_depth_lines(const Plane &src, const Plane &dst, uint32_t w, uint32_t h, const CopyColours &c)
 {
     uint8_t *memory = video_memory();
     size_t bytes = size_t(w) * (BITS / 8);
@@ -294,10 +340,14 @@ template <int BITS> void move_lines(const Plane &src, const Plane &dst, uint32_t
         uint8_t *s = memory + line_bit(src, i) / 8 - back;
         uint8_t *d = memory + line_bit(dst, i) / 8 - back;
         bool apart = d + bytes <= s || s + bytes <= d;
-        if (apart || (right ? d <= s : d >= s))
-            memmove(d, s, bytes);
+        if (!apart && (right ? d > s : d < s))
+            copy_line<BITS, BITS, KEYED>(memory, src, dst, i, w, c);
+        else if (KEYED && !LITTLE_ENDIAN_HOST)
+            copy_line<BITS, BITS, KEYED>(memory, src, dst, i, w, c);
+        else if (KEYED)
+            keyed_run<BITS>(s, d, w, right, c.key);
         else
-            copy_line<BITS, BITS, false>(memory, src, dst, i, w, c);
+            memmove(d, s, bytes);
     }
 }
 
@@ -332,8 +382,10 @@ CopyLines copy_for(int src_bits, int dst_bits, bool keyed)
 {
     static constexpr CopyLines TABLE[3][2][2] = {
         {{copy_lines<1, 8, false>, copy_lines<1, 8, true>}, {copy_lines<1, 16, false>, copy_lines<1, 16, true>}},
-        {{move_lines<8>, copy_lines<8, 8, true>}, {copy_lines<8, 16, false>, copy_lines<8, 16, true>}},
-        {{copy_lines<16, 8, false>, copy_lines<16, 8, true>}, {move_lines<16>, copy_lines<16, 16, true>}},
+        {{same_depth_lines<8, false>, same_depth_lines<8, true>},
+         {copy_lines<8, 16, false>, copy_lines<8, 16, true>}},
+        {{copy_lines<16, 8, false>, copy_lines<16, 8, true>},
+         {same_depth_lines<16, false>, same_depth_lines<16, true>}},
     };
     return TABLE[src_bits == 1 ? 0 : src_bits / 8][dst_bits / 16][keyed ? 1 : 0];
 }

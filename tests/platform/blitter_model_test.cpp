@@ -366,6 +366,13 @@ const LineCase LINES_CASES[] = {
     {"bits8_copy_odd_width_negative_strides", 8, false, AREA + 15 * PITCH + 30, -int64_t(PITCH), AREA + 10 * PITCH + 3,
      -int64_t(PITCH) - 1, 21, 7, true, false, 0xA55A},
     {"bits16_keyed_copy_lines_overlap", 16, false, AREA, 20, AREA + 12, 4, 8, 6, true, true, 0xA55A},
+    // Keyed copies of lines longer than a block of pixels, running away from
+    // their overlap or into it, each way.
+    {"bits16_keyed_overlap_run_away_leftwards", 16, false, AREA + 100, 64, AREA + 106, 64, 21, 3, false, true, 0xA55A},
+    {"bits16_keyed_overlap_run_into_rightwards", 16, false, AREA + 100, 64, AREA + 104, 64, 20, 3, true, true, 0xA55A},
+    {"bits8_keyed_overlap_run_away_rightwards", 8, false, AREA + 40, 64, AREA + 35, 64, 37, 4, true, true, 0xA55A},
+    {"bits8_keyed_overlap_run_into_leftwards", 8, false, AREA + 240, 64, AREA + 230, 64, 35, 2, false, true, 0xA55A},
+    {"bits16_keyed_apart_odd_width", 16, false, AREA, 70, AREA + 400, 66, 29, 5, true, true, 0xA55A},
     // The first and last bytes of video memory.
     {"bits16_fill_ends_at_the_last_byte", 16, true, 0, 0, END - 64 - 10, 64, 5, 2, true, false, 0xA55A},
     {"bits8_fill_leftwards_from_the_last_byte", 8, true, 0, 0, END - 1, -128, 7, 3, false, false, 0xA55A},
