@@ -2,6 +2,7 @@
 // its transcript, the button actions, the picture and the missing assets.
 
 #include "capture.h"
+#include "deadline.h"
 #include "demo.h"
 #include "harness.h"
 #include "sdl_fixture.h"
@@ -17,6 +18,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -72,12 +74,14 @@ protected:
     }
 
     // The demo's whole standard output, from start-up to hand-over.
+    // A run has a bound of its own, so that a fault which keeps one of the
+    // demo's waits (the music's fades) from ending fails the test at once.
     std::string run_demo()
     {
         return capture_stdout([] {
             char name[] = "vantrel-demo";
             char *argv[] = {name, nullptr};
-            demo_program_main(1, argv);
+            within(std::chrono::seconds(60), [&] { demo_program_main(1, argv); });
         });
     }
 

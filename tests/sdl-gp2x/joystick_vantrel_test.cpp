@@ -4,6 +4,7 @@
 // outputs through input_update.
 
 #include "capture.h"
+#include "deadline.h"
 #include "joystick_fixture.h"
 #include "mmsp2_model.h"
 #include "vantrel.h"
@@ -14,6 +15,7 @@
 
 #include <stdint.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -30,11 +32,13 @@ protected:
         input_reset();
     }
 
-    // One input_update once the 16 ms poll window has passed.
+    // One input_update once the 16 ms poll window has passed. The update
+    // drains SDL's queue, which pumps the driver: a driver that posted its
+    // buttons again at every pump would keep the drain going for ever.
     void update_after_window(int mode)
     {
         SDL_Delay(20);
-        input_update(mode);
+        within(std::chrono::seconds(5), [mode] { input_update(mode); });
     }
 };
 

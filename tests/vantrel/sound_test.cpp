@@ -2,6 +2,7 @@
 // driver, which plays in real time: loads, plays, starts, fades and pauses.
 
 #include "capture.h"
+#include "deadline.h"
 #include "fault.h"
 #include "media_fixtures.h"
 #include "sdl_fixture.h"
@@ -14,11 +15,12 @@
 
 namespace {
 
-// Milliseconds that `fn` took.
+// Milliseconds that `fn` took. The calls timed here wait for the mixer's
+// fades, so a broken fade rule must not make them wait for ever.
 long elapsed_ms(const std::function<void()> &fn)
 {
     auto start = std::chrono::steady_clock::now();
-    fn();
+    within(std::chrono::seconds(10), fn);
     auto took = std::chrono::steady_clock::now() - start;
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
 }
