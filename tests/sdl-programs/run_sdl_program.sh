@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # run_sdl_program.sh [--script F] [--output F] [--snapshot F] SECONDS CHECKER GP2X_RUN PROGRAM ARGS...
 # Runs an SDL program with gp2x-run over the console model, sends it SIGINT
-# after SECONDS (SDL makes that a quit event) and passes when it ended with
-# exit 0, the model counted no violation and the checker found no invalid
-# access. CHECKER is valgrind:PATH (run under it), asan (the drivers and the
-# model are sanitized) or none.
+# SECONDS after the model started in it (in SDL_Init; SDL makes the signal a
+# quit event; counting from there keeps a slow start under a checker or on a
+# loaded host out of it) and passes when it ended with exit 0, the model
+# counted no violation and the checker found no invalid access. CHECKER is valgrind:PATH (run under it),
+# asan (the drivers and the model are sanitized) or none.
 #   --script F    the button script (MMSP2_SCRIPT)
 #   --output F    the whole standard output the program must print
 #   --snapshot F  a PNG the script saves, which must show a picture (more
@@ -23,12 +24,17 @@ done
 seconds=$1 checker=$2 gp2x_run=$3
 shift 3
 
-out=$(mktemp) err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+out=$work/stdout err=$work/stderr ready=$work/started.png
 
 export MMSP2_REPORT_VIOLATIONS=1
 unset SDL_VIDEODRIVER # the GP2X driver, whatever the caller's environment
-if [ -n "$script" ]; then export MMSP2_SCRIPT=$script; fi
+# The script, and a snapshot at frame 0 (the model's start, in SDL_Init) that
+# says the program is up.
+if [ -n "$script" ]; then cat "$script" >"$work/script"; fi
+echo "0 snapshot $ready" >>"$work/script"
+export MMSP2_SCRIPT=$work/script
 if [ -n "$snapshot" ]; then rm -f "$snapshot"; fi
 wrap=()
 case $checker in
@@ -47,7 +53,17 @@ case $checker in
   *) echo "run_sdl_program: unknown checker $checker" >&2; exit 1 ;;
 esac
 
-timeout -k 30 --preserve-status -s INT "$seconds" "$gp2x_run" "${wrap[@]}" "$@" >"$out" 2>"$err"
+# timeout passes the SIGINT sent to it on to the program; on its own it sends
+# one after 120 s, for a program that never starts the model.
+timeout -k 30 --preserve-status -s INT 120 "$gp2x_run" "${wrap[@]}" "$@" >"$out" 2>"$err" &
+run=$!
+for ((tenths = 0; tenths < 600; ++tenths)); do
+  if [ -e "$ready" ] || ! kill -0 "$run" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+sleep "$seconds"
+kill -INT "$run" 2>/dev/null
+wait "$run"
 status=$?
 echo "--- standard output"; cat "$out"
 echo "--- standard error"; cat "$err"
