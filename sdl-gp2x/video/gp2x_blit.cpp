@@ -220,15 +220,20 @@ int GP2X_LockHWSurface(SDL_VideoDevice *device, SDL_Surface *surface)
     SDL_PrivateVideoData *hw = device->hidden;
     if (surface == device->screen)
         SDL_mutexP(hw->lock); // held until GP2X_UnlockHWSurface
-    if (surface->hwdata && surface->hwdata->dirty) {
-        // Once the blitter is idle every operation started before has ended,
-        // so every block is clean.
-        GP2X_FlushBlitter(device);
-        for (GP2X_VideoBucket *b = &hw->screen_bucket; b; b = b->next)
-            b->dirty = 0;
-        GP2X_WaitBlitter(hw);
-    }
+    if (surface->hwdata && surface->hwdata->dirty)
+        GP2X_SyncBlitter(device);
     return 0;
+}
+
+void GP2X_SyncBlitter(SDL_VideoDevice *device)
+{
+    SDL_PrivateVideoData *hw = device->hidden;
+    // Once the blitter is idle every operation started before has ended, so
+    // every block is clean.
+    GP2X_FlushBlitter(device);
+    for (GP2X_VideoBucket *b = &hw->screen_bucket; b; b = b->next)
+        b->dirty = 0;
+    GP2X_WaitBlitter(hw);
 }
 
 void GP2X_UnlockHWSurface(SDL_VideoDevice *device, SDL_Surface *surface)

@@ -1,11 +1,15 @@
 // gp2x_memory.cpp - the video memory allocator: hardware surfaces get blocks
 // of the video memory behind the screen pages, first fit in address order from
-// the screen bucket; a release joins the block with its free neighbours.
+// the screen bucket; a release joins the block with its free neighbours. A
+// surface that outlives its block (a later mode set, the video's shut-down)
+// moves into system memory first.
 #include "gp2x_video.h"
 
 extern "C" {
 #include "SDL_error.h"
 #include "SDL_stdinc.h"
+#include "SDL_pixels_c.h"    // SDL_FormatChanged
+#include "SDL_RLEaccel_c.h"  // SDL_UnRLESurface
 }
 
 using namespace mmsp2;
@@ -59,6 +63,7 @@ int GP2X_AllocHWSurface(SDL_VideoDevice *device, SDL_Surface *surface)
         rest->size = bucket->size - size;
         rest->used = 0;
         rest->dirty = 0;
+        rest->owner = nullptr;
         if (bucket->next)
             bucket->next->prev = rest;
         bucket->next = rest;
@@ -66,6 +71,7 @@ int GP2X_AllocHWSurface(SDL_VideoDevice *device, SDL_Surface *surface)
     bucket->size = size;
     bucket->used = 1;
     bucket->dirty = 0;
+    bucket->owner = surface;
     hw->mem_left -= static_cast<int>(size);
 
     surface->flags |= SDL_HWSURFACE;
@@ -86,6 +92,7 @@ void GP2X_FreeHWSurface(SDL_VideoDevice *device, SDL_Surface *surface)
             GP2X_WaitBlitter(hw);
         hw->mem_left += static_cast<int>(bucket->size);
         bucket->used = 0;
+        bucket->owner = nullptr;
         if (bucket->next && !bucket->next->used)
             absorb_next(bucket);
         // The earlier bucket survives, so the screen bucket is never freed.
@@ -94,6 +101,35 @@ void GP2X_FreeHWSurface(SDL_VideoDevice *device, SDL_Surface *surface)
     }
     surface->hwdata = nullptr;
     surface->pixels = nullptr;
+}
+
+void GP2X_MoveToSystemMemory(SDL_VideoDevice *device, GP2X_VideoBucket *bucket)
+{
+    SDL_Surface *surface = bucket->owner;
+    // The blitter may still be drawing into the block.
+    if (bucket->dirty && device->hidden->blitter)
+        GP2X_SyncBlitter(device);
+    // An encoded copy is dropped while the surface is still in video memory,
+    // where SDL keeps the plain pixels beside it.
+    SDL_UnRLESurface(surface, 0);
+
+    size_t size = static_cast<size_t>(surface->h) * surface->pitch;
+    void *pixels = SDL_malloc(size ? size : 1);
+    if (pixels) {
+        SDL_memcpy(pixels, bucket->base, size);
+    } else {
+        // Without memory for the picture the surface is left empty: it has
+        // nothing to show, and nothing draws into it.
+        SDL_OutOfMemory();
+        surface->w = surface->h = 0;
+        SDL_SetClipRect(surface, nullptr);
+    }
+    surface->pixels = pixels;
+    surface->hwdata = nullptr;
+    surface->flags &= ~(SDL_HWSURFACE | SDL_HWACCEL);
+    // Blit maps from it and into it are worked out again, for software.
+    SDL_FormatChanged(surface);
+    bucket->owner = nullptr;
 }
 
 const char *GP2X_CheckBuckets(SDL_VideoDevice *device)

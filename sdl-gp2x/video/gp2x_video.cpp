@@ -67,6 +67,7 @@ SDL_VideoDevice *GP2X_CreateDevice(int devindex)
         SDL_free(device);
         return nullptr;
     }
+    device->hidden->memfd = -1; // descriptor 0 is a valid descriptor
 
     device->VideoInit = GP2X_VideoInit;
     device->ListModes = GP2X_ListModes;
@@ -250,7 +251,8 @@ SDL_Surface *GP2X_SetVideoMode(SDL_VideoDevice *device, SDL_Surface *current,
     current->pitch = static_cast<Uint16>(pitch);
     hw->pitch = pitch;
     hw->line_stride = hw->interlaced ? 2 * pitch : pitch;
-    device->screen = current;
+    // The device's screen is left to SDL, which sets it once the mode set
+    // returns: with a screen in place SDL would post a resize event.
     hw->hscale = (width * 1024) / hw->phys_width;
     hw->vscale = (pitch * height) / hw->phys_height;
 
@@ -274,6 +276,7 @@ SDL_Surface *GP2X_SetVideoMode(SDL_VideoDevice *device, SDL_Surface *current,
         rest->size = static_cast<Uint32>(free_amount);
         rest->used = 0;
         rest->dirty = 0;
+        rest->owner = nullptr;
     }
     GP2X_VideoBucket &screen = hw->screen_bucket;
     screen.prev = nullptr;
@@ -282,6 +285,7 @@ SDL_Surface *GP2X_SetVideoMode(SDL_VideoDevice *device, SDL_Surface *current,
     screen.size = static_cast<Uint32>(hw->free_start - screen.base);
     screen.used = 1;
     screen.dirty = 0;
+    screen.owner = nullptr;
     current->hwdata = &screen;
 
     GP2X_WriteIO(hw, IO_SCALE_H, static_cast<Uint16>(hw->hscale));
@@ -314,6 +318,12 @@ void GP2X_UpdateRects(SDL_VideoDevice *device, int numrects, SDL_Rect *rects)
 void GP2X_FreeBuckets(SDL_VideoDevice *device)
 {
     SDL_PrivateVideoData *hw = device->hidden;
+    // A surface still in a bucket keeps its picture in system memory, and no
+    // longer refers to the record or to the video memory.
+    for (GP2X_VideoBucket *b = hw->screen_bucket.next; b; b = b->next) {
+        if (b->used && b->owner)
+            GP2X_MoveToSystemMemory(device, b);
+    }
     GP2X_VideoBucket *bucket = hw->screen_bucket.next;
     while (bucket) {
         GP2X_VideoBucket *next = bucket->next;
@@ -366,8 +376,10 @@ void GP2X_DeleteDevice(SDL_VideoDevice *device)
         console_munmap(hw->vmem, VIDEO_MEMORY_SIZE);
         hw->vmem = nullptr;
     }
-    if (hw->memfd != 0)
+    if (hw->memfd >= 0) {
         close(hw->memfd);
+        hw->memfd = -1;
+    }
     SDL_free(hw);
     SDL_free(device);
 }

@@ -49,7 +49,8 @@ extern "C" {
 }
 
 /* One stretch of video memory in the address-ordered list that starts at the
- * screen bucket. A hardware surface's hwdata points to its bucket. */
+ * screen bucket. A hardware surface's hwdata points to its bucket, and a used
+ * bucket other than the screen's points back to its surface. */
 struct private_hwdata {
     struct private_hwdata *prev; /* the bucket below; null for the screen bucket */
     struct private_hwdata *next; /* the bucket above; null for the last */
@@ -57,6 +58,7 @@ struct private_hwdata {
     Uint32 size;                 /* length in bytes */
     Sint16 used;                 /* 1 while a surface owns the stretch */
     Sint16 dirty;                /* 1 while a blitter operation may touch it */
+    SDL_Surface *owner;          /* the hardware surface in it; null for the screen and free */
 };
 typedef struct private_hwdata GP2X_VideoBucket;
 
@@ -67,7 +69,7 @@ typedef struct private_hwdata GP2X_VideoBucket;
 
 /* The driver's state, hung on the device's hidden. */
 struct SDL_PrivateVideoData {
-    int memfd;             /* /dev/mem, 0 until opened */
+    int memfd;             /* /dev/mem, -1 while not open */
     int window_offset;     /* byte offset in a page of the first byte shown */
     int width;             /* virtual screen, pixels */
     int height;            /* virtual screen, lines */
@@ -118,6 +120,8 @@ SDL_Rect **GP2X_ListModes(SDL_VideoDevice *device, SDL_PixelFormat *format, Uint
 SDL_Surface *GP2X_SetVideoMode(SDL_VideoDevice *device, SDL_Surface *current,
                                int width, int height, int bpp, Uint32 flags);
 void GP2X_UpdateRects(SDL_VideoDevice *device, int numrects, SDL_Rect *rects);
+/* Moves every hardware surface still in video memory into system memory,
+ * then frees every bucket after the screen bucket. */
 void GP2X_FreeBuckets(SDL_VideoDevice *device);
 void GP2X_VideoQuit(SDL_VideoDevice *device);
 void GP2X_DeleteDevice(SDL_VideoDevice *device);
@@ -133,6 +137,10 @@ Uint32 GP2X_PhysicalAddress(const struct SDL_PrivateVideoData *hw, const Uint8 *
 
 int GP2X_AllocHWSurface(SDL_VideoDevice *device, SDL_Surface *surface);
 void GP2X_FreeHWSurface(SDL_VideoDevice *device, SDL_Surface *surface);
+/* Moves a hardware surface out of its bucket into system memory, its picture
+ * kept: from then on SDL's software paths serve it and SDL_FreeSurface frees
+ * it without the driver. The bucket is left as it is. */
+void GP2X_MoveToSystemMemory(SDL_VideoDevice *device, GP2X_VideoBucket *bucket);
 /* For tests: null when the bucket list keeps its invariants, else the first
  * one broken, in words. */
 const char *GP2X_CheckBuckets(SDL_VideoDevice *device);
@@ -151,6 +159,9 @@ void GP2X_WaitBlitter(struct SDL_PrivateVideoData *hw);
 /* Waits, runs the blitter's keep-destination flush and waits again: after it
  * every operation started before has ended. */
 void GP2X_FlushBlitter(SDL_VideoDevice *device);
+/* Lets the CPU at every block: flushes, clears every bucket's dirty flag and
+ * waits for the blitter. */
+void GP2X_SyncBlitter(SDL_VideoDevice *device);
 
 /* ---- Page flip, palette and display window (gp2x_flip.cpp) -------------- */
 

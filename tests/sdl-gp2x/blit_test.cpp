@@ -72,7 +72,7 @@ bool mutex_is_free(SDL_mutex *mutex)
     return *taken;
 }
 
-class BlitTest : public DriverTest {
+class BlitTest : public SurfaceTest {
 protected:
     void open_screen(int bpp, Uint32 flags = SDL_HWSURFACE)
     {
@@ -99,17 +99,6 @@ protected:
         }
         mmsp2_trace_clear();
     }
-    void TearDown() override
-    {
-        mmsp2_blitter_hold(0);
-        for (SDL_Surface *s : surfaces)
-            SDL_FreeSurface(s);
-        EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
-        DriverTest::TearDown();
-    }
-
-    SDL_Surface *screen = nullptr;
-    std::vector<SDL_Surface *> surfaces;
 };
 
 // ---- What the driver installs -------------------------------

@@ -99,3 +99,12 @@ void DriverTest::TearDown()
     gp2x_fail_records(0);
     gp2x_fail_mutexes(0);
 }
+
+void SurfaceTest::TearDown()
+{
+    mmsp2_blitter_hold(0);
+    for (SDL_Surface *s : surfaces)
+        SDL_FreeSurface(s);
+    EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+    DriverTest::TearDown();
+}

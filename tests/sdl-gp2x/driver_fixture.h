@@ -43,3 +43,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// A driver test with a screen and surfaces of its own: at its end the
+// blitter's hold is released, the surfaces are freed before SDL's video, and
+// the model must have seen no violation.
+class SurfaceTest : public DriverTest {
+protected:
+    void TearDown() override;
+
+    SDL_Surface *screen = nullptr;
+    std::vector<SDL_Surface *> surfaces;
+};

@@ -3,7 +3,9 @@
 // slot where SDL would change what the driver is given or returns).
 #include "driver_fixture.h"
 
+#include <fcntl.h>  // fcntl, open
 #include <stdlib.h>
+#include <unistd.h> // close, dup, dup2
 
 #include <string>
 #include <vector>
@@ -457,6 +459,44 @@ const RecordFailure RECORD_FAILURES[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Allocations, RecordFailureTest, testing::ValuesIn(RECORD_FAILURES),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Standard input closed for the test, so that the next descriptor opened is 0.
+class StdinClosedTest : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        // The model opens its own files at its first open: before the gap.
+        close(console_open("/dev/mem", O_RDWR));
+        saved_stdin = dup(0);
+        close(0);
+    }
+    void TearDown() override
+    {
+        DriverTest::TearDown();
+        dup2(saved_stdin, 0);
+        close(saved_stdin);
+    }
+    int saved_stdin = -1;
+};
+
+TEST_F(StdinClosedTest, DevMemOpenedAsDescriptorZeroIsClosedAtRelease)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(gp2x_hw()->memfd, 0);
+    SDL_Quit();
+    EXPECT_EQ(fcntl(0, F_GETFD), -1) << "descriptor 0 was left open";
+}
+
+TEST_F(StdinClosedTest, AFailedInitClosesNoDescriptorItDidNotOpen)
+{
+    int other = open("/dev/null", O_RDONLY); // the program's own descriptor 0
+    ASSERT_EQ(other, 0);
+    gp2x_fail_mutexes(1);
+    EXPECT_EQ(SDL_Init(SDL_INIT_VIDEO), -1);
+    EXPECT_NE(fcntl(0, F_GETFD), -1) << "the release closed descriptor 0";
+    close(other);
+}
 
 TEST_F(VideoTest, ModeSetWithoutFreeBucketFailsBeforeAnyRegisterWrite)
 {
