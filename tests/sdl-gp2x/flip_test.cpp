@@ -3,6 +3,7 @@
 // that the model saw.
 #include "driver_fixture.h"
 
+#include "../platform/trace.h"
 #include "mmsp2_blitter_regs.h"
 
 #include <time.h>
@@ -174,6 +175,54 @@ TEST_F(FlipTest, ASingleBufferedScreenStaysOnPageZeroWithTheWindowOffset)
     EXPECT_EQ(gp2x_io_writes(), programming(VIDEO_MEMORY_BASE + 32200, false, 640, 512, 320));
 }
 
+bool sync_read(const Access &a)
+{
+    return a.window == IO_BASE && !a.write && a.offset == IO_DISPLAY_STATUS;
+}
+
+bool sync_high(const Access &a)
+{
+    return (a.value & DISPLAY_STATUS_VSYNC) != 0;
+}
+
+TEST_F(FlipTest, WaitsForTheSyncToFallThenProgramsThenWaitsForItsRise)
+{
+    open(DOUBLE);
+    ASSERT_EQ(SDL_Flip(screen), 0); // returns just after a rise: the next flip first sees it high
+    mmsp2_trace_clear();
+    ASSERT_EQ(SDL_Flip(screen), 0);
+    std::vector<Access> all = trace();
+    std::vector<Access> before, after, programming;
+    for (const Access &a : all) {
+        if (a.window == IO_BASE && a.write)
+            programming.push_back(a);
+        else if (sync_read(a))
+            (programming.empty() ? before : after).push_back(a);
+        else
+            ADD_FAILURE() << "unexpected access " << a;
+    }
+    ASSERT_EQ(programming.size(), 5u);
+    EXPECT_EQ(programming.front().offset, IO_START_A_LOW);
+    EXPECT_EQ(programming.back().offset, IO_SCALE_V_HIGH);
+    // No read comes between the writes: every read is before or after them.
+    size_t first_write = 0;
+    while (!all[first_write].write)
+        ++first_write;
+    for (size_t i = first_write; i < first_write + programming.size(); ++i)
+        EXPECT_TRUE(all[i].write) << "access " << i << " " << all[i];
+    // Before: high reads until the first low one, which ends the wait.
+    ASSERT_FALSE(before.empty());
+    for (size_t i = 0; i + 1 < before.size(); ++i)
+        EXPECT_TRUE(sync_high(before[i])) << "read " << i << " before the writes";
+    EXPECT_FALSE(sync_high(before.back()));
+    // After: low reads until the first high one, the flip's last access.
+    ASSERT_FALSE(after.empty());
+    for (size_t i = 0; i + 1 < after.size(); ++i)
+        EXPECT_FALSE(sync_high(after[i])) << "read " << i << " after the writes";
+    EXPECT_TRUE(sync_high(after.back()));
+    EXPECT_TRUE(sync_read(all.back()));
+}
+
 double seconds_now()
 {
     timespec t;
@@ -241,6 +290,13 @@ const WindowCase CLAMPS[] = {
     {"AboveTheScreen", {0, -5, 100, 100}, {0, 0, 100, 100}},
     {"PastTheBottom", {0, 400, 100, 10}, {0, 232, 100, 8}},
     {"TooHigh", {0, 200, 100, 100}, {0, 200, 100, 40}},
+    // The edges stay 8 pixels inside, from just past that limit to the edge.
+    {"AtTheRightLimit", {312, 0, 8, 100}, {312, 0, 8, 100}},
+    {"JustPastTheRightLimit", {313, 0, 10, 100}, {312, 0, 8, 100}},
+    {"AtTheRightEdge", {320, 0, 10, 100}, {312, 0, 8, 100}},
+    {"AtTheBottomLimit", {0, 232, 100, 8}, {0, 232, 100, 8}},
+    {"JustPastTheBottomLimit", {0, 233, 100, 10}, {0, 232, 100, 8}},
+    {"AtTheBottomEdge", {0, 240, 100, 10}, {0, 232, 100, 8}},
 };
 INSTANTIATE_TEST_SUITE_P(Clamps, WindowClampTest, testing::ValuesIn(CLAMPS),
                          [](const testing::TestParamInfo<WindowCase> &i) { return std::string(i.param.name); });
