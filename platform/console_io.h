@@ -13,6 +13,12 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+/* The offset of console_mmap is a physical address, and the console's windows
+ * lie above 2 GB: off_t must be 64 bits (build with -D_FILE_OFFSET_BITS=64 on a
+ * 32-bit system, as the system itself and mmsp2-model.pc do), so that the
+ * address stays positive and every caller passes it as the seam takes it. */
+typedef char console_io_needs_64_bit_off_t[sizeof(off_t) == 8 ? 1 : -1];
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -8,7 +8,7 @@ run=$(mktemp -d /tmp/vantrel-demo-run-XXXXXX)
 trap 'rm -rf "$run"' EXIT
 cp "$assets"/{image.bmp,font.ttf,music.mp3,sound.wav} "$run/"
 cd "$run"
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VANTREL_DEMO_SCRIPT=$script "$harness" > out.txt
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VANTREL_DEMO_SCRIPT=$script ${TEST_RUN:-} "$harness" > out.txt
 [ "$(head -n 1 out.txt)" = $'Initializating SDL...\t\t\t\tOK' ] || { echo "unexpected start:"; cat out.txt; exit 1; }
 [ "$(tail -n 1 out.txt)" = $'Closing font...\t\t\t\tOK' ] || { echo "unexpected end:"; cat out.txt; exit 1; }
 shots=$(ls screenshot*.bmp | wc -l)

@@ -21,8 +21,8 @@ int main(void)
     return screen ? 0 : 1;
 }
 C
-cc $cflags "$work/program.c" $(pkg-config --cflags --libs vantrel) -o "$work/program"
-out=$("$work/program")
+${TEST_CC:-cc} $cflags "$work/program.c" $(pkg-config --cflags --libs vantrel) -o "$work/program"
+out=$(${TEST_RUN:-} "$work/program")
 expected=$'Initializating SDL...\t\t\t\tOK\nSetting video mode...\t\t\t\tOK'
 [ "$out" = "$expected" ] || { printf 'unexpected output:\n%s\n' "$out" >&2; exit 1; }
 
@@ -41,6 +41,6 @@ int main(void)
     return 0;
 }
 C
-cc $cflags "$work/display.c" $(pkg-config --cflags --libs sdl-gp2x) -o "$work/display"
+${TEST_CC:-cc} $cflags "$work/display.c" $(pkg-config --cflags --libs sdl-gp2x) -o "$work/display"
 out=$(env -u SDL_VIDEODRIVER "$prefix/bin/gp2x-run" "$work/display")
 [ "$out" = "320x240 0" ] || { printf 'unexpected output:\n%s\n' "$out" >&2; exit 1; }

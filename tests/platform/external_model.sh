@@ -23,6 +23,6 @@ int main(void)
     return 0;
 }
 C
-cc $cflags "$work/program.c" $(pkg-config --cflags --libs mmsp2-model) -o "$work/program"
-out=$("$work/program")
+${TEST_CC:-cc} $cflags "$work/program.c" $(pkg-config --cflags --libs mmsp2-model) -o "$work/program"
+out=$(${TEST_RUN:-} "$work/program")
 [ "$out" = "700 AFFF" ] || { printf 'unexpected output:\n%s\n' "$out" >&2; exit 1; }

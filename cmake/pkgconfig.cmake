@@ -1,0 +1,30 @@
+# vantrel_install_pc(TEMPLATE) makes the .pc file TEMPLATE names (NAME.pc.in
+# gives NAME.pc) and installs it in LIBDIR/pkgconfig. The template's first
+# line is `prefix=@PC_PREFIX@`; its other @VARIABLES@ take their values from
+# the caller's scope, as configure_file gives them.
+#
+# On the PC the prefix is found from where the file lies (${pcfiledir}), so an
+# installed tree can move. In a cross build pkg-config puts
+# PKG_CONFIG_SYSROOT_DIR before every absolute path of every .pc file, that of
+# ${pcfiledir} too, so there the prefix is written at install time as a path
+# from the sysroot, ${pc_sysrootdir}/../..: right with the sysroot set, and
+# without it, where pc_sysrootdir is "/".
+function(vantrel_install_pc template)
+  get_filename_component(name ${template} NAME_WLE)
+  set(made ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  set(dest ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  if(NOT CMAKE_CROSSCOMPILING)
+    file(RELATIVE_PATH to_prefix "/root/${dest}" "/root")
+    set(PC_PREFIX "\${pcfiledir}/${to_prefix}")
+    configure_file(${template} ${made} @ONLY)
+    install(FILES ${made} DESTINATION ${dest})
+    return()
+  endif()
+  set(PC_PREFIX "@PC_PREFIX@") # filled in at install time
+  configure_file(${template} ${made}.in @ONLY)
+  install(CODE "
+    file(RELATIVE_PATH from_sysroot \"${CMAKE_SYSROOT}\" \"\${CMAKE_INSTALL_PREFIX}\")
+    set(PC_PREFIX \"\\\${pc_sysrootdir}/\${from_sysroot}\")
+    configure_file(\"${made}.in\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dest}/${name}\" @ONLY)
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dest}/${name}\")")
+endfunction()
