@@ -4,6 +4,7 @@
 #include "capture.h"
 #include "deadline.h"
 #include "demo.h"
+#include "demo_transcript.h"
 #include "harness.h"
 #include "sdl_fixture.h"
 #include "temp_dir.h"
@@ -33,22 +34,7 @@ namespace fs = std::filesystem;
 
 const char *const kAssets[] = {"image.bmp", "font.ttf", "music.mp3", "sound.wav"};
 
-const char kStartup[] =
-    "Initializating SDL...\t\t\t\tOK\n"
-    "Setting video mode...\t\t\t\tOK\n"
-    "Opening joystick device...\t\t\tOK\n"
-    "Initialize TrueType API...\t\t\tOK\n"
-    "Initializing mixer...\t\t\t\tOK\n"
-    "Audio settings\n"
-    "(22050hz, 2 channels, 4096 buffer)...\t\tOK\n"
-    "Allocating 8 mixing channels...\t\t\tOK\n";
-const char kLoadingImage[] = "Loading \"image.bmp\"...\t\t\t\tOK\n";
-const char kLoadingTheRest[] =
-    "Loading \"font.ttf\"...\t\t\t\tOK\n"
-    "Loading \"music.mp3\"...\t\t\t\tOK\n"
-    "Loading \"sound.wav\"...\t\t\t\tOK\n"
-    "Playing music (MP3 format)...\t\t\tOK\n";
-const char kCleanUp[] = "Closing font...\t\t\t\tOK\n";
+const std::string kStartup = demo_startup_steps("");
 
 // The demo's image, as the asset recipe draws it.
 const int kImageWidth = 80;
@@ -104,7 +90,7 @@ std::string case_name(const testing::TestParamInfo<Case> &info)
 
 std::string transcript(const std::string &loop_output = "")
 {
-    return std::string(kStartup) + kLoadingImage + kLoadingTheRest + loop_output + kCleanUp;
+    return kStartup + demo_loading_steps("") + loop_output + kDemoCleanUp;
 }
 
 struct Rgb {
@@ -490,7 +476,7 @@ TEST_P(DemoMissingAssetTest, RunsToTheHandOver)
     fs::remove(c.file);
     harness::hold(13, 1, 1);
     quit_at(2);
-    EXPECT_EQ(run_demo(), std::string(kStartup) + c.output + kCleanUp);
+    EXPECT_EQ(run_demo(), std::string(kStartup) + c.output + kDemoCleanUp);
     EXPECT_TRUE(harness::handed_over());
 }
 
@@ -556,7 +542,7 @@ TEST_P(DemoStartupFailureTest, RunsToTheHandOverWithoutAFrame)
     const StartupFailureCase &c = GetParam();
     setenv(c.variable, c.value, 1);
     quit_at(0);
-    EXPECT_EQ(run_demo(), std::string(c.output) + kCleanUp);
+    EXPECT_EQ(run_demo(), std::string(c.output) + kDemoCleanUp);
     EXPECT_EQ(harness::frames_started(), 0);
     EXPECT_TRUE(harness::handed_over());
 }

@@ -3,6 +3,7 @@
 // snapshots checked at a few pixels: background, shapes, the image with its
 // white keyed out, the box where the stick moved it, and the counter.
 #include "png_file.h"
+#include "demo_transcript.h"
 #include "vantrel.h"
 
 #include <gtest/gtest.h>
@@ -78,21 +79,7 @@ Box find_box(const PngImage &image)
 TEST(ConsoleDemo, TheTranscriptIsTheWholeRun)
 {
     EXPECT_EQ(file_text(RUN + "/stdout.txt"),
-              "Initializating SDL...SDL_SYS_JoystickInit\n"
-              "\t\t\t\tOK\n"
-              "Setting video mode...\t\t\t\tOK\n"
-              "Opening joystick device...\t\t\tOK\n"
-              "Initialize TrueType API...\t\t\tOK\n"
-              "Initializing mixer...\t\t\t\tOK\n"
-              "Audio settings\n"
-              "(22050hz, 2 channels, 4096 buffer)...\t\tOK\n"
-              "Allocating 8 mixing channels...\t\t\tOK\n"
-              "Loading \"image.bmp\"...\t\t\t\tOK\n"
-              "Loading \"font.ttf\"...\t\t\t\tOK\n"
-              "Loading \"music.mp3\"...\t\t\t\tOK\n"
-              "Loading \"sound.wav\"...\t\t\t\tOK\n"
-              "Playing music (MP3 format)...\t\t\tOK\n"
-              "Closing font...\t\t\t\tOK\n");
+              demo_startup_steps(kConsoleJoystickLine) + demo_loading_steps("") + kDemoCleanUp);
     // The model saw no misuse of the registers or the blitter.
     EXPECT_EQ(file_text(RUN + "/stderr.txt"), "mmsp2 model: 0 violations\n");
 }
