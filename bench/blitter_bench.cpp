@@ -29,6 +29,7 @@ struct Size {
 const Size SIZES[] = {{8, 8}, {32, 32}, {100, 100}, {320, 240}};
 
 constexpr Uint32 KEY = 0xF81F;
+constexpr int DRIVER_CALLS = 5000;
 
 // The screen and a source in video memory, and their twins in system memory.
 struct Scene {
@@ -117,6 +118,10 @@ void driver(benchmark::State &state, Kind kind, Size size)
 {
     using Clock = std::chrono::steady_clock;
     prepare(kind, scene.hw_source);
+    for (int i = 0; i < 100; ++i) { // warms the path up, untimed
+        measured_operation(kind, scene.hw_source, scene.screen, size);
+        settle();
+    }
     for (auto _ : state) {
         mmsp2_blitter_hold(1);
         Clock::time_point start = Clock::now();
@@ -149,7 +154,11 @@ int main(int argc, char **argv)
             ratios.push_back({name("model", kind, size), name("software", kind, size), name("model", kind, size)});
             if (kind == KEYED)
                 continue;
-            benchmark::RegisterBenchmark(name("driver", kind, size).c_str(), driver, kind, size)->UseManualTime();
+            // The untimed completion after each call costs far more than the
+            // call, so a set number of calls keeps the run short.
+            benchmark::RegisterBenchmark(name("driver", kind, size).c_str(), driver, kind, size)
+                ->UseManualTime()
+                ->Iterations(DRIVER_CALLS);
             ratios.push_back({name("driver", kind, size), name("software", kind, size), name("driver", kind, size)});
         }
     int status = bench::run_with_ratios(argc, argv,
