@@ -188,6 +188,33 @@ TEST_F(ModeChangeTest, AFillStillRunningAtTheModeSetIsInTheKeptPicture)
     EXPECT_EQ(pixel(kept, 31, 31), 0xBEEFu);
 }
 
+TEST_F(ModeChangeTest, AnRleEncodedSurfaceIsKeptPlainAndKeysAsBefore)
+{
+    open(320, 240, 16, DOUBLE);
+    SDL_Surface *kept = hw_surface(16, 16);
+    ASSERT_EQ(SDL_FillRect(kept, nullptr, 0xF800), 0);
+    SDL_Rect left = {0, 0, 8, 16};
+    ASSERT_EQ(SDL_FillRect(kept, &left, 0x001F), 0);
+    ASSERT_EQ(SDL_SetColorKey(kept, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0x001F), 0);
+    // A blit into system memory encodes it; SDL keeps the plain pixels of a
+    // surface in video memory beside the encoded copy.
+    SDL_Surface *target = SDL_CreateRGBSurface(SDL_SWSURFACE, 16, 16, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(SDL_BlitSurface(kept, nullptr, target, nullptr), 0);
+    ASSERT_TRUE(kept->flags & SDL_RLEACCEL);
+
+    screen = SDL_SetVideoMode(320, 240, 16, DOUBLE);
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    expect_in_system_memory(kept);
+    EXPECT_EQ(kept->flags & SDL_RLEACCEL, 0u);
+    EXPECT_EQ(pixel(kept, 0, 0), 0x001Fu);
+    ASSERT_EQ(SDL_FillRect(target, nullptr, 0x07E0), 0);
+    ASSERT_EQ(SDL_BlitSurface(kept, nullptr, target, nullptr), 0);
+    EXPECT_EQ(pixel(target, 0, 0), 0x07E0u) << "the key is transparent";
+    EXPECT_EQ(pixel(target, 15, 15), 0xF800u);
+    SDL_FreeSurface(target);
+}
+
 TEST_F(ModeChangeTest, ASurfaceOutlivesTheVideoWithItsPicture)
 {
     open(320, 240, 16, DOUBLE);
