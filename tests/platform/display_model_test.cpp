@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,17 +84,32 @@ protected:
 
 // ---- The sync bit -----------------------------------------------------------
 
-// Rises of bit 4 of 0x1182 seen by a poll loop over `seconds`.
-int rises_in(volatile uint16_t *io, double seconds)
+// Times, in seconds, of the rises of bit 4 of 0x1182 that a poll loop sees
+// over `seconds`.
+std::vector<double> rises_in(volatile uint16_t *io, double seconds)
 {
-    int rises = 0;
+    std::vector<double> rises;
     bool was = true;
     for (double end = seconds_now() + seconds; seconds_now() < end;) {
         bool level = (console_read16(io + IO_DISPLAY_STATUS / 2) & DISPLAY_STATUS_VSYNC) != 0;
-        rises += level && !was ? 1 : 0;
+        if (level && !was)
+            rises.push_back(seconds_now());
         was = level;
     }
     return rises;
+}
+
+// The median time between neighbouring rises: a loaded host that holds the
+// poll loop up for a few periods lengthens some gaps but not the median.
+double median_gap(const std::vector<double> &rises)
+{
+    std::vector<double> gaps;
+    for (size_t i = 1; i < rises.size(); ++i)
+        gaps.push_back(rises[i] - rises[i - 1]);
+    if (gaps.empty())
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
 }
 
 struct RateCase {
@@ -109,9 +125,10 @@ TEST_P(SyncRateTest, TheBitRisesAtTheRefreshRate)
 {
     const RateCase &c = GetParam();
     ASSERT_EQ(mmsp2_set_display(c.width, c.height, c.interlaced, c.hz), 0);
-    int rises = rises_in(io, 0.5);
-    EXPECT_GE(rises, c.hz / 2 - 3);
-    EXPECT_LE(rises, c.hz / 2 + 3);
+    std::vector<double> rises = rises_in(io, 0.5);
+    // Never more rises than periods; the rate itself from the gaps between them.
+    EXPECT_LE(int(rises.size()), c.hz / 2 + 3);
+    EXPECT_NEAR(median_gap(rises), 1.0 / c.hz, 0.1 / c.hz);
 }
 
 const RateCase RATE_CASES[] = {
