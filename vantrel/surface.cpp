@@ -7,6 +7,7 @@
 
 #include <fcntl.h>     // open: the exclusive creation of a screenshot name
 #include <stdio.h>     // puts, snprintf
+#include <string.h>    // memcpy: a pixel of any alignment
 #include <sys/stat.h>  // fstat, stat: the file a screenshot created
 #include <unistd.h>    // close, unlink
 
@@ -68,24 +69,26 @@ extern "C" void surface_put_pixel(SDL_Surface *surface, int x, int y, Uint32 val
             return;
     }
 
-    Uint8 *pixels = static_cast<Uint8 *>(surface->pixels);
-    int row = y * surface->pitch;
+    // A program's surface may have any pitch and start (SDL_CreateRGBSurfaceFrom),
+    // so a pixel is not always aligned for its width: on the console an
+    // unaligned store writes the wrong bytes. The pixel's bytes are copied.
+    Uint8 *p = static_cast<Uint8 *>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel;
     switch (surface->format->BytesPerPixel) {
     case 1:
-        pixels[row + x] = Uint8(value);
+        *p = Uint8(value);
         break;
-    case 2:
-        reinterpret_cast<Uint16 *>(pixels)[row / 2 + x] = Uint16(value);
+    case 2: {
+        Uint16 pixel = Uint16(value);
+        memcpy(p, &pixel, sizeof pixel);
         break;
-    case 3: {
-        Uint8 *p = pixels + row + 3 * x;  // lowest byte first, whatever the byte order
+    }
+    case 3:  // lowest byte first, whatever the byte order
         p[0] = Uint8(value);
         p[1] = Uint8(value >> 8);
         p[2] = Uint8(value >> 16);
         break;
-    }
     case 4:
-        reinterpret_cast<Uint32 *>(pixels)[row / 4 + x] = value;
+        memcpy(p, &value, sizeof value);
         break;
     default:
         break;

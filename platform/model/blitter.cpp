@@ -98,6 +98,7 @@ int reads_left;
 Clock::time_point due;
 Operation running;
 
+// The view starts a mapping, so it is page-aligned.
 uint32_t *registers()
 {
     return reinterpret_cast<uint32_t *>(window_of(BLITTER_BASE)->view);

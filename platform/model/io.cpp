@@ -69,6 +69,7 @@ bool valid_offset(uint32_t offset)
     return offset < IO_SIZE && (offset & 1) == 0;
 }
 
+// Aligned: the view starts a mapping (page-aligned) and valid offsets are even.
 uint16_t *slot(uint32_t offset)
 {
     return reinterpret_cast<uint16_t *>(window_of(IO_BASE)->view + offset);

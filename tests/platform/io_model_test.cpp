@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Display, SetDisplayTest, testing::ValuesIn(DISPLAYS),
 
 TEST_F(IoModelTest, OddOrOutsideOffsetsAreViolations)
 {
+    // Odd on purpose: the model takes the offset and never stores through it.
     console_write16(reinterpret_cast<volatile uint16_t *>(reinterpret_cast<volatile uint8_t *>(io) + 0x107), 1);
     EXPECT_EQ(mmsp2_violations(), 1u);
     EXPECT_EQ(mmsp2_io_peek(0x106), 0);

@@ -299,7 +299,7 @@ TEST_F(SeamTest, WrongWidthOnARegisterWindowIsAViolation)
     int fd = console_open("/dev/mem", O_RDWR);
     volatile uint16_t *io = map_io(fd);
     auto *blitter = static_cast<volatile uint32_t *>(map(fd, BLITTER_BASE, BLITTER_SIZE));
-    console_read32(reinterpret_cast<volatile uint32_t *>(io));
+    console_read32(reinterpret_cast<volatile uint32_t *>(io));  // the mapping's start: page-aligned
     EXPECT_EQ(mmsp2_violations(), 1u);
     console_write16(reinterpret_cast<volatile uint16_t *>(blitter), 1);
     EXPECT_EQ(mmsp2_violations(), 2u);

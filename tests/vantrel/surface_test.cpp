@@ -138,6 +138,28 @@ TEST_P(PixelDepth, OutsideASmallerSurfaceWritesNothing)
     EXPECT_EQ(surface_get_pixel(s.get(), w - 1, h - 1), 0x04030201u & low_bytes(bpp));
 }
 
+// A program's surface over its own buffer may start at an odd address and
+// have an odd pitch: the write lands on the pixel's own bytes all the same.
+TEST_P(PixelDepth, AnyStartAndPitchTakeTheWriteAtThePixel)
+{
+    const int bpp = GetParam();
+    const int w = 7, h = 3, pitch = w * bpp + 1;
+    std::vector<Uint8> buffer(size_t(pitch) * h + 1, 0xAA);
+    SurfacePtr usual = make_surface(1, 1, bpp);  // the depth's masks
+    const SDL_PixelFormat *f = usual->format;
+    SurfacePtr s(SDL_CreateRGBSurfaceFrom(buffer.data() + 1, w, h, f->BitsPerPixel, pitch, f->Rmask, f->Gmask,
+                                          f->Bmask, 0),
+                 SDL_FreeSurface);
+    ASSERT_TRUE(s) << SDL_GetError();
+
+    surface_put_pixel(s.get(), 3, 1, 0x04030201);
+    std::vector<Uint8> expected(buffer.size(), 0xAA);
+    for (int i = 0; i < bpp; ++i)
+        expected[1 + pitch + 3 * bpp + i] = Uint8(i + 1);
+    EXPECT_EQ(buffer, expected);
+    EXPECT_EQ(surface_get_pixel(s.get(), 3, 1), 0x04030201u & low_bytes(bpp));
+}
+
 INSTANTIATE_TEST_SUITE_P(BytesPerPixel, PixelDepth, testing::Values(1, 2, 3, 4),
                          [](const testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "Bytes"; });
 
