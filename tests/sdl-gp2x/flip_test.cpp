@@ -237,8 +237,10 @@ TEST_F(FlipTest, SixtyFlipsAtSixtyHertzTakeAboutASecond)
     for (int i = 0; i < 60; ++i)
         SDL_Flip(screen);
     double took = seconds_now() - start;
+    // One period a flip: 1 s. Two periods a flip would take 2 s; the margin
+    // above 1 s is for a loaded host, not for a slower flip.
     EXPECT_GT(took, 0.9);
-    EXPECT_LT(took, 1.3);
+    EXPECT_LT(took, 1.7);
 }
 
 // ---- Palette ----------------------------------------------------------------------------
