@@ -54,8 +54,11 @@ case $checker in
 esac
 
 # timeout passes the SIGINT sent to it on to the program; on its own it sends
-# one after 120 s, for a program that never starts the model.
-timeout -k 30 --preserve-status -s INT 120 "$gp2x_run" "${wrap[@]}" "$@" >"$out" 2>"$err" &
+# one after 120 s, for a program that never starts the model. --foreground:
+# otherwise timeout sends the signal to the program and then to its whole
+# process group, and a second SIGINT that arrives once SDL_Quit has put the
+# default action back (valgrind delivers signals late) kills the program.
+timeout --foreground -k 30 --preserve-status -s INT 120 "$gp2x_run" "${wrap[@]}" "$@" >"$out" 2>"$err" &
 run=$!
 for ((tenths = 0; tenths < 600; ++tenths)); do
   if [ -e "$ready" ] || ! kill -0 "$run" 2>/dev/null; then break; fi
