@@ -341,9 +341,8 @@ void same_depth_lines(const Plane &src, const Plane &dst, uint32_t w, uint32_t h
         uint8_t *s = memory + line_bit(src, i) / 8 - back;
         uint8_t *d = memory + line_bit(dst, i) / 8 - back;
         bool apart = d + bytes <= s || s + bytes <= d;
-        if (!apart && (right ? d > s : d < s))
-            copy_line<BITS, BITS, KEYED>(memory, src, dst, i, w, c);
-        else if (KEYED && !LITTLE_ENDIAN_HOST)
+        bool into_overlap = !apart && (right ? d > s : d < s);
+        if (into_overlap || (KEYED && !LITTLE_ENDIAN_HOST))
             copy_line<BITS, BITS, KEYED>(memory, src, dst, i, w, c);
         else if (KEYED)
             keyed_run<BITS>(s, d, w, right, c.key);

@@ -13,8 +13,6 @@
 #include <sys/wait.h> // WIFEXITED
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -35,14 +33,6 @@ std::string spoil_name(Spoil s)
 }
 
 void PrintTo(const AssetCase &c, std::ostream *out) { *out << c.file << " " << spoil_name(c.spoil); }
-
-std::string file_text(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Bytes that no loader takes for its format: the same on every run.
 std::string garbage()
@@ -75,9 +65,9 @@ TEST_P(ConsoleAssetTest, TheDemoPrintsEveryStepAndEndsCleanly)
     int status = system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(file_text(run.path() + "/stdout.txt"),
+    EXPECT_EQ(read_file(run.path() + "/stdout.txt"),
               demo_startup_steps(kConsoleJoystickLine) + demo_loading_steps(c.fails ? c.file : "") + kDemoCleanUp);
-    EXPECT_EQ(file_text(run.path() + "/stderr.txt"), "mmsp2 model: 0 violations\n");
+    EXPECT_EQ(read_file(run.path() + "/stderr.txt"), "mmsp2 model: 0 violations\n");
 }
 
 // SDL_mixer (through smpeg) opens an empty or garbage file named .mp3 as MP3

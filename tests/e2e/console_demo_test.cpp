@@ -4,12 +4,11 @@
 // white keyed out, the box where the stick moved it, and the counter.
 #include "png_file.h"
 #include "demo_transcript.h"
+#include "temp_dir.h"
 #include "vantrel.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,6 @@ namespace {
 const std::string RUN = CONSOLE_RUN_DIR;
 
 constexpr uint32_t WHITE = 0xFFFFFF, BORDER_RED = 0xFF0000;
-
-std::string file_text(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 PngImage snapshot(const char *name)
 {
@@ -78,10 +69,10 @@ Box find_box(const PngImage &image)
 
 TEST(ConsoleDemo, TheTranscriptIsTheWholeRun)
 {
-    EXPECT_EQ(file_text(RUN + "/stdout.txt"),
+    EXPECT_EQ(read_file(RUN + "/stdout.txt"),
               demo_startup_steps(kConsoleJoystickLine) + demo_loading_steps("") + kDemoCleanUp);
     // The model saw no misuse of the registers or the blitter.
-    EXPECT_EQ(file_text(RUN + "/stderr.txt"), "mmsp2 model: 0 violations\n");
+    EXPECT_EQ(read_file(RUN + "/stderr.txt"), "mmsp2 model: 0 violations\n");
 }
 
 TEST(ConsoleDemo, TheFirstSnapshotShowsTheSceneAtRest)

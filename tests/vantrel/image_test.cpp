@@ -13,7 +13,6 @@
 
 #include <SDL_image.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
@@ -66,12 +65,6 @@ TEST(DetectTypeFiles, GimpImageIsXcf)
 {
     TempDir dir;
     EXPECT_STREQ(image_detect_type(dir.file("picture.xcf", xcf_bytes()).c_str()), "xcf");
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(DetectTypeFiles, ContentCountsNotTheName)
