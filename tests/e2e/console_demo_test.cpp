@@ -118,14 +118,18 @@ bool top_equals(const PngImage &image, SDL_Surface *s)
     return true;
 }
 
-TEST(ConsoleDemo, TheCounterShowsSixtyFramesASecond)
+// How many frames the demo manages depends on how busy the machine is, so
+// only the display's pace is checked here: the flip waits for the sync, so no
+// second holds more than 61 frames. The count itself is checked exactly by
+// the harness's test, against a clock it sets per frame.
+TEST(ConsoleDemo, TheCounterShowsNoMoreFramesThanTheDisplayRefreshes)
 {
     PngImage image = snapshot("0150-start.png");
     ASSERT_EQ(TTF_Init(), 0);
     TTF_Font *font = TTF_OpenFont(DEMO_FONT, 20);
     ASSERT_NE(font, nullptr);
     int shown = -1;
-    for (int fps = 50; fps <= 70 && shown < 0; ++fps) {
+    for (int fps = 0; fps <= 120 && shown < 0; ++fps) {
         SDL_Surface *s = counter(font, fps);
         if (top_equals(image, s))
             shown = fps;
@@ -133,7 +137,7 @@ TEST(ConsoleDemo, TheCounterShowsSixtyFramesASecond)
     }
     TTF_CloseFont(font);
     TTF_Quit();
-    EXPECT_GE(shown, 59);
+    EXPECT_GE(shown, 0) << "no counter from 0 to 120 FPS is shown";
     EXPECT_LE(shown, 61);
 }
 
