@@ -31,7 +31,13 @@ for f in "${elves[@]}"; do
   if readelf -d "$f" | grep -q 'NEEDED.*mmsp2' || nm -D "$f" | grep -q mmsp2_; then
     fail "$f links the model"
   fi
-  scanned=$(python3 "$scan" "$f") || fail "$f holds instructions that ARMv4T lacks:"$'\n'"$scanned"
+  status=0
+  scanned=$(python3 "$scan" "$f" 2>&1) || status=$?
+  if [ $status -eq 1 ]; then
+    fail "$f holds instructions that ARMv4T lacks:"$'\n'"$scanned"
+  elif [ $status -ne 0 ]; then
+    fail "$f cannot be scanned: $scanned"
+  fi
   readelf -lW "$f" | grep -q 'GNU_STACK.* RW  ' || fail "$f does not ask for a non-executable stack"
   # The helpers of Debian's libgcc_s.so.1 use clz; ours are linked in. Of
   # libgcc_s only the unwinder is used.
