@@ -85,14 +85,16 @@ while IFS= read -r line; do
   else
     what=${rest%%  *} code=${rest#*  }
   fi
-  code=$(sed -E 's/^ +//' <<<"$code")
+  code=${code#"${code%%[! ]*}"}
   n=$((n + 1))
   [ "$fpu" = - ] && fpu=softvfp
+  out=flagged.s
+  [ "$what" = - ] && out=passing.s
   {
     printf '\t.arch %s\n\t.fpu %s\n\t.%s\n\t.type case_%d, %%function\n' "$arch" "$fpu" "$mode" "$n"
     [ "$mode" = thumb ] && printf '\t.thumb_func\n'
     printf 'case_%d:\n\t%s\n' "$n" "$code"
-  } >> "$([ "$what" = - ] && echo passing.s || echo flagged.s)"
+  } >> $out
   if [ "$what" != - ]; then
     expected+="flagged.o: case_$n+0x0: $what"$'\n'
     flagged=$((flagged + 1))
@@ -105,14 +107,14 @@ for f in flagged passing; do
   arm-linux-gnueabi-as -o $f.o $f.s
 done
 status=0
-out=$(python3 "$scan" flagged.o | sed -E 's/ \[[0-9a-f]+\]$//') || status=$?
+out=$("$scan" flagged.o | sed -E 's/ \[[0-9a-f]+\]$//') || status=$?
 if [ "$out" != "$expected" ] || [ $status -ne 1 ]; then
   echo "the scan of the instructions that ARMv4T lacks (status $status) differs:"
   diff <(echo "$expected") <(echo "$out") || true
   failed=1
 fi
 status=0
-out=$(python3 "$scan" passing.o) || status=$?
+out=$("$scan" passing.o) || status=$?
 if [ "$out" != "passing.o: 0 instructions that ARMv4T lacks" ] || [ $status -ne 0 ]; then
   printf 'the scan of ARMv4T instructions (status %d) reports:\n%s\n' $status "$out"
   failed=1
@@ -123,7 +125,7 @@ printf '\t.text\n\tmov r0, r1\n' > plain.s
 arm-linux-gnueabi-as -o plain.o plain.s
 arm-linux-gnueabi-strip -o stripped.o plain.o
 status=0
-out=$(python3 "$scan" stripped.o 2>&1) || status=$?
+out=$("$scan" stripped.o 2>&1) || status=$?
 if [ "$out" != "armv4t-scan: stripped.o: no mapping symbols (stripped?): code cannot be told from data" ] ||
    [ $status -ne 2 ]; then
   printf 'a stripped file (status %d) gives:\n%s\n' $status "$out"

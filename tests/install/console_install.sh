@@ -32,7 +32,7 @@ for f in "${elves[@]}"; do
     fail "$f links the model"
   fi
   status=0
-  scanned=$(python3 "$scan" "$f" 2>&1) || status=$?
+  scanned=$("$scan" "$f" 2>&1) || status=$?
   if [ $status -eq 1 ]; then
     fail "$f holds instructions that ARMv4T lacks:"$'\n'"$scanned"
   elif [ $status -ne 0 ]; then
