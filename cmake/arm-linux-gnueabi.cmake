@@ -43,10 +43,13 @@ set(ENV{PKG_CONFIG_LIBDIR}
   "${CMAKE_SYSROOT}/usr/lib/arm-linux-gnueabi/pkgconfig:${CMAKE_SYSROOT}/usr/lib/pkgconfig:${CMAKE_SYSROOT}/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} ${CMAKE_SYSROOT})
 
-# ARM programs run under qemu-arm, never straight on the host's loader. The
-# ARMv5TE CPU, the oldest that Debian's armel runtime runs on.
+# ARM programs run under qemu-arm, never straight on the host's loader, on
+# qemu's ARM946: an ARMv5TE of the ARM9 family without a floating-point unit,
+# as the console has none (qemu's ARM926 reports VFP, and the C library then
+# takes its VFP paths). ARMv5TE is the oldest CPU that Debian's armel loader
+# and C library run on: they use clz.
 find_program(VANTREL_QEMU_ARM qemu-arm)
 if(NOT VANTREL_QEMU_ARM)
   message(FATAL_ERROR "qemu-arm not found (Debian's qemu-user): run tools/setup")
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_QEMU_ARM} -cpu arm926 -L ${CMAKE_SYSROOT})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_QEMU_ARM} -cpu arm946 -L ${CMAKE_SYSROOT})

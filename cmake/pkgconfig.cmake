@@ -9,8 +9,19 @@
 # ${pcfiledir} too, so there the prefix is written at install time as a path
 # from the sysroot, ${pc_sysrootdir}/../..: right with the sysroot set, and
 # without it, where pc_sysrootdir is "/".
+#
+# @PC_RPATH@ is the run-time path that a program linked with the flags gets:
+# ${libdir} on the PC (and in the ARM test build, run here under qemu), where
+# the installed tree is found where it was installed. The console variant
+# gives none, since PREFIX is a folder of the build machine: a game names the
+# folders of the console in its own RUNPATH.
 function(vantrel_install_pc template)
   get_filename_component(name ${template} NAME_WLE)
+  if(VANTREL_CONSOLE)
+    set(PC_RPATH "")
+  else()
+    set(PC_RPATH " -Wl,-rpath,\${libdir}")
+  endif()
   set(made ${CMAKE_CURRENT_BINARY_DIR}/${name})
   set(dest ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
   if(NOT CMAKE_CROSSCOMPILING)
