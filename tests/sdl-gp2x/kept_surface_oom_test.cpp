@@ -32,7 +32,9 @@ std::atomic<size_t> failing_size{0};
 
 } // namespace
 
-extern "C" void *malloc(size_t size)
+// Not instrumented: the sanitizer's own start-up allocates through it before
+// its shadow memory exists.
+extern "C" __attribute__((no_sanitize_address)) void *malloc(size_t size)
 {
     size_t armed = size;
     if (size != 0 && failing_size.compare_exchange_strong(armed, 0)) {

@@ -10,7 +10,8 @@
 set -uo pipefail
 
 case=$1 gp2x_run=$2 program=$3 expect=$4
-copy=$PWD/refusal-$case/$(basename "$program")
+name=$(basename "$program")
+copy=$PWD/refusal-$case-$name/$name
 rm -rf "${copy%/*}"
 mkdir -p "${copy%/*}"
 cp "$program" "$copy"
