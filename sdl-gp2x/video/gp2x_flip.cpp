@@ -3,6 +3,10 @@
 // functions (expand colours, display size, display window).
 #include "gp2x_video.h"
 
+extern "C" {
+#include "SDL_error.h"
+}
+
 using namespace mmsp2;
 
 // The scale factor that means one source pixel per physical pixel, and the
@@ -92,6 +96,10 @@ void GP2X_SetExpandColours(Uint16 first, Uint16 second)
 
 int GP2X_GetDisplaySize(SDL_Rect *size)
 {
+    if (!size) {
+        SDL_SetError("GP2X_GetDisplaySize: passed a NULL rectangle");
+        return -1;
+    }
     SDL_PrivateVideoData *hw = running_record();
     if (!hw)
         return -1;
@@ -102,6 +110,16 @@ int GP2X_GetDisplaySize(SDL_Rect *size)
 
 void GP2X_SetDisplayWindow(SDL_Rect *window)
 {
+    if (!window) {
+        SDL_SetError("GP2X_SetDisplayWindow: passed a NULL rectangle");
+        return;
+    }
+    // A window without pixels would give a scale factor of 0; the display
+    // keeps the window it has.
+    if (window->w == 0 || window->h == 0) {
+        SDL_SetError("GP2X_SetDisplayWindow: the window has no width or height");
+        return;
+    }
     SDL_PrivateVideoData *hw = running_record();
     // Before a mode is set there is no virtual screen to show a part of.
     if (!hw || !current_video->screen || hw->width == 0)

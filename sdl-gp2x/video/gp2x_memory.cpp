@@ -14,11 +14,18 @@ extern "C" {
 
 using namespace mmsp2;
 
-// Block size of a surface: lines rounded up to a multiple of 4 bytes.
-static Uint32 block_size(const SDL_Surface *surface)
+// Block size of a surface: lines rounded up to a multiple of 4 bytes. False
+// for a size that no video memory holds: a negative width or height, or more
+// than the whole video memory (worked out in 64 bits, so it cannot overflow).
+static bool block_size(const SDL_Surface *surface, Uint32 &size)
 {
-    int line = (surface->format->BytesPerPixel * surface->w + 3) & ~3;
-    return static_cast<Uint32>(line * surface->h);
+    if (surface->w < 0 || surface->h < 0)
+        return false;
+    Sint64 line = (Sint64(surface->format->BytesPerPixel) * surface->w + 3) & ~Sint64(3);
+    if (line != 0 && surface->h > Sint64(VIDEO_MEMORY_SIZE) / line)
+        return false;
+    size = static_cast<Uint32>(line * surface->h);
+    return true;
 }
 
 // `first` absorbs the bucket behind it, which must exist.
@@ -37,9 +44,8 @@ extern "C" {
 int GP2X_AllocHWSurface(SDL_VideoDevice *device, SDL_Surface *surface)
 {
     SDL_PrivateVideoData *hw = device->hidden;
-    Uint32 size = block_size(surface);
-
-    if (static_cast<int>(size) > hw->mem_left) {
+    Uint32 size = 0;
+    if (!block_size(surface, size) || static_cast<int>(size) > hw->mem_left) {
         SDL_SetError("Not enough video memory");
         return -1;
     }

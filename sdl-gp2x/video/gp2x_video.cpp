@@ -210,11 +210,13 @@ SDL_Surface *GP2X_SetVideoMode(SDL_VideoDevice *device, SDL_Surface *current,
 {
     SDL_PrivateVideoData *hw = device->hidden;
 
+    // Lowered first, so that rounding up cannot overflow; a width up to the
+    // limit rounds to at most the limit, a multiple of 8.
+    if (width > MAX_WIDTH)
+        width = MAX_WIDTH;
     width = (width + 7) & ~7;
     if (width < MIN_WIDTH)
         width = MIN_WIDTH;
-    if (width > MAX_WIDTH)
-        width = MAX_WIDTH;
     if (height < MIN_HEIGHT)
         height = MIN_HEIGHT;
     if (height > MAX_HEIGHT)

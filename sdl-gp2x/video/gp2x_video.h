@@ -22,11 +22,13 @@ extern "C" {
  * goes to blitter register 0x28, the second to 0x24. */
 void GP2X_SetExpandColours(Uint16 first, Uint16 second);
 /* Fills w and h with the physical display size; returns 1 when the display
- * is interlaced, 0 when not, -1 without a video device. */
+ * is interlaced, 0 when not, -1 without a video device or for a NULL
+ * rectangle (SDL_GetError says which). */
 int GP2X_GetDisplaySize(SDL_Rect *size);
 /* Shows the window of the virtual screen scaled to the whole display; clamps
  * the rectangle in place. A double-buffered screen takes it at the next flip,
- * any other at once; before a mode is set it does nothing. */
+ * any other at once; before a mode is set it does nothing. A NULL rectangle,
+ * or one of width or height 0, changes nothing and sets SDL's error. */
 void GP2X_SetDisplayWindow(SDL_Rect *window);
 
 #ifdef __cplusplus

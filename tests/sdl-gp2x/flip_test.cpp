@@ -354,6 +354,38 @@ TEST_F(FlipTest, AnInterlacedWindowProgramsBothPairs)
     EXPECT_EQ(gp2x_io_writes(), programming(VIDEO_MEMORY_BASE, true, 640, 455, 320));
 }
 
+// A NULL window or one without pixels changes neither the caller's rectangle
+// nor the display, and says why.
+TEST_F(FlipTest, ANullOrEmptyWindowIsRefused)
+{
+    const struct {
+        SDL_Rect window;
+        bool null;
+        const char *error;
+    } cases[] = {
+        {{0, 0, 0, 0}, true, "GP2X_SetDisplayWindow: passed a NULL rectangle"},
+        {{10, 10, 0, 100}, false, "GP2X_SetDisplayWindow: the window has no width or height"},
+        {{10, 10, 100, 0}, false, "GP2X_SetDisplayWindow: the window has no width or height"},
+        {{-5, 400, 0, 0}, false, "GP2X_SetDisplayWindow: the window has no width or height"},
+    };
+    open(SDL_HWSURFACE);
+    const int hscale = gp2x_hw()->hscale, vscale = gp2x_hw()->vscale;
+    for (const auto &c : cases) {
+        SDL_Rect r = c.window;
+        SDL_ClearError();
+        GP2X_SetDisplayWindow(c.null ? nullptr : &r);
+        EXPECT_STREQ(SDL_GetError(), c.error);
+        EXPECT_EQ(r.x, c.window.x);
+        EXPECT_EQ(r.y, c.window.y);
+        EXPECT_EQ(r.w, c.window.w);
+        EXPECT_EQ(r.h, c.window.h);
+    }
+    EXPECT_TRUE(gp2x_io_writes().empty());
+    EXPECT_EQ(gp2x_hw()->hscale, hscale);
+    EXPECT_EQ(gp2x_hw()->vscale, vscale);
+    EXPECT_EQ(gp2x_hw()->window_offset, 0);
+}
+
 TEST_F(FlipTest, TheWindowBeforeAModeChangesNothing)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
@@ -377,6 +409,14 @@ TEST_F(FlipTest, DisplaySizeWithoutVideoIsMinusOne)
     EXPECT_EQ(r.y, 2);
     EXPECT_EQ(r.w, 3);
     EXPECT_EQ(r.h, 4);
+}
+
+TEST_F(FlipTest, DisplaySizeOfANullRectangleIsMinusOne)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    SDL_ClearError();
+    EXPECT_EQ(GP2X_GetDisplaySize(nullptr), -1);
+    EXPECT_STREQ(SDL_GetError(), "GP2X_GetDisplaySize: passed a NULL rectangle");
 }
 
 class DisplaySizeTest : public FlipTest, public testing::WithParamInterface<DisplayCase> {};

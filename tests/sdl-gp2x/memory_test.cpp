@@ -305,6 +305,47 @@ TEST_F(AllocatorTest, SplitWithoutARecordChangesNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
+// Sizes that SDL's int width and height can give but no video memory holds;
+// the block size must not wrap round to one that fits.
+struct HugeCase {
+    const char *name;
+    int w, h;
+};
+
+void PrintTo(const HugeCase &c, std::ostream *os) { *os << c.name; }
+
+class HugeSurfaceTest : public AllocatorTest, public testing::WithParamInterface<HugeCase> {};
+
+TEST_P(HugeSurfaceTest, IsRefusedWithTheListUnchanged)
+{
+    start(320, 240);
+    // The driver is given the surface as SDL would give it, its size set.
+    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ASSERT_NE(s, nullptr);
+    void *pixels = s->pixels;
+    s->w = GetParam().w;
+    s->h = GetParam().h;
+    Snapshot before = snapshot();
+    SDL_ClearError();
+    EXPECT_EQ(gp2x_device()->AllocHWSurface(gp2x_device(), s), -1);
+    EXPECT_STREQ(SDL_GetError(), "Not enough video memory");
+    EXPECT_EQ(s->hwdata, nullptr);
+    EXPECT_EQ(s->pixels, pixels);
+    EXPECT_EQ(snapshot(), before);
+    s->w = s->h = 8;
+    SDL_FreeSurface(s);
+}
+
+const HugeCase HUGE_SURFACES[] = {
+    {"Lines2To31BytesLong", 0x40000000, 4}, // 2^31 bytes a line
+    {"Size2To33Bytes", 65536, 65536},
+    {"NegativeWidthAndHeight", -8, -8},
+    {"NegativeHeight", 8, -1},
+    {"JustOverVideoMemory", 2048, 1281}, // 4096 bytes a line: 5 MB + 4 KB
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, HugeSurfaceTest, testing::ValuesIn(HUGE_SURFACES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(AllocatorTest, AllocationClearsTheBlocksDirtyFlag)
 {
     start(320, 240);

@@ -4,6 +4,7 @@
 #include "driver_fixture.h"
 
 #include <fcntl.h>  // fcntl, open
+#include <limits.h> // INT_MAX, INT_MIN
 #include <stdlib.h>
 #include <unistd.h> // close, dup, dup2
 
@@ -139,6 +140,9 @@ const SizeCase SIZE_CASES[] = {
     {"Width1020", 1020, 240, 1024, 240}, {"Width1500", 1500, 240, 1024, 240},
     {"Width3000", 3000, 240, 1024, 240}, {"Height50", 320, 50, 320, 64},
     {"Height300", 320, 300, 320, 300},   {"Height800", 320, 800, 320, 768},
+    // Sizes at the ends of SDL's int: rounding the width up must not overflow.
+    {"WidthIntMax", INT_MAX, 240, 1024, 240}, {"WidthIntMin", INT_MIN, 240, 64, 240},
+    {"HeightIntMax", 320, INT_MAX, 320, 768}, {"HeightIntMin", 320, INT_MIN, 320, 64},
 };
 INSTANTIATE_TEST_SUITE_P(Sizes, ModeSizeTest, testing::ValuesIn(SIZE_CASES),
                          [](const auto &info) { return std::string(info.param.name); });

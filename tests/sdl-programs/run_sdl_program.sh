@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# run_sdl_program.sh [--script F] [--output F] [--snapshot F] SECONDS CHECKER GP2X_RUN PROGRAM ARGS...
+# run_sdl_program.sh [--script F] [--steps WORDS] [--output F] [--snapshot F] SECONDS CHECKER GP2X_RUN PROGRAM ARGS...
 # Runs an SDL program with gp2x-run over the console model, sends it SIGINT
 # SECONDS after the model started in it (in SDL_Init; SDL makes the signal a
 # quit event; counting from there keeps a slow start under a checker or on a
@@ -7,15 +7,19 @@
 # counted no violation and the checker found no invalid access. CHECKER is valgrind:PATH (run under it),
 # asan (the drivers and the model are sanitized) or none.
 #   --script F    the button script (MMSP2_SCRIPT)
+#   --steps WORDS button words that a program linked with poll_pacer.c sets
+#                 at its own polls (SDL_PROGRAM_STEPS); it sends itself the
+#                 SIGINT after the last, so SECONDS is not waited for
 #   --output F    the whole standard output the program must print
 #   --snapshot F  a PNG the script saves, which must show a picture (more
 #                 than one colour)
 set -uo pipefail
 
-script='' expected='' snapshot=''
+script='' steps='' expected='' snapshot=''
 while [ $# -gt 0 ]; do
   case $1 in
     --script) script=$2; shift 2 ;;
+    --steps) steps=$2; shift 2 ;;
     --output) expected=$2; shift 2 ;;
     --snapshot) snapshot=$2; shift 2 ;;
     *) break ;;
@@ -35,6 +39,7 @@ unset SDL_VIDEODRIVER # the GP2X driver, whatever the caller's environment
 if [ -n "$script" ]; then cat "$script" >"$work/script"; fi
 echo "0 snapshot $ready" >>"$work/script"
 export MMSP2_SCRIPT=$work/script
+if [ -n "$steps" ]; then export SDL_PROGRAM_STEPS=$steps; fi
 if [ -n "$snapshot" ]; then rm -f "$snapshot"; fi
 wrap=()
 case $checker in
@@ -64,8 +69,10 @@ for ((tenths = 0; tenths < 600; ++tenths)); do
   if [ -e "$ready" ] || ! kill -0 "$run" 2>/dev/null; then break; fi
   sleep 0.1
 done
-sleep "$seconds"
-kill -INT "$run" 2>/dev/null
+if [ -z "$steps" ]; then
+  sleep "$seconds"
+  kill -INT "$run" 2>/dev/null
+fi
 wait "$run"
 status=$?
 echo "--- standard output"; cat "$out"
