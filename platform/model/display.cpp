@@ -2,11 +2,13 @@
 // frame counting and the picture it shows, rendered and saved as PNG.
 //
 // Modelled: bit 4 of 0x1182 is 1 during the blanking at the end of each
-// refresh period, on the host's monotonic clock from the last reset; a read
-// that finds the level unchanged since the previous read sleeps up to 100 us
-// (a poll loop then costs little host time and still sees every edge), and a
-// read after a whole pulse went by unread gives 1 once, so that a loop the
-// host held up still sees one rise per period. The
+// refresh period, a twelfth of it in whole nanoseconds of the host's
+// monotonic clock from the last reset (so a rate above 83,333,333 Hz, whose
+// blanking would last no time at all, is refused); a read that finds the
+// level unchanged since the previous read sleeps up to 100 us (a poll loop
+// then costs little host time and still sees every edge), and a read after a
+// whole pulse went by unread gives 1 once, so that a loop the host held up
+// still sees one rise per period. The
 // palette port takes an index write, then pairs of data writes, (green << 8) |
 // blue then red, into consecutive entries. A frame is one write of the first
 // start address' high half (0x2914); the script's commands for a frame run
@@ -67,6 +69,11 @@ int64_t monotonic_ns()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+int64_t period_ns(int hz)
+{
+    return 1000000000 / hz;
 }
 
 void latch_frame()
@@ -177,10 +184,15 @@ void display_reset()
     palette_green_blue = 0;
 }
 
+bool display_keeps(int hz)
+{
+    return hz > 0 && period_ns(hz) * BLANKING_TWELFTHS / 12 >= 1;
+}
+
 bool display_vsync_level()
 {
     latch_frame();
-    const int64_t period = 1000000000 / refresh_hz;
+    const int64_t period = period_ns(refresh_hz);
     const int64_t high_from = period - period * BLANKING_TWELFTHS / 12;
     const int64_t now = monotonic_ns() - epoch_ns;
     const int64_t phase = now % period;

@@ -76,6 +76,9 @@ void display_reset();  // power-on state: 320x240 LCD at 60 Hz
 bool display_vsync_level();
 // Called after every bus write to 0x2800-0x29FF, once stored.
 void display_register_written(uint32_t offset, uint16_t value);
+// True for a refresh rate whose blanking the sync bit can show: at least one
+// nanosecond of the host's clock each period.
+bool display_keeps(int refresh_hz);
 // The physical display that mmsp2_set_display accepted (its size registers are
 // already set when this runs).
 void display_configure(int width, int height, bool interlaced, int refresh_hz);
