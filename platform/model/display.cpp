@@ -23,7 +23,8 @@
 // or half of it when interlaced). Interlaced: even physical lines come from
 // the field at 0x290E/0x2910, odd ones from 0x2912/0x2914, each stepping by
 // the stride; this is the flip's assignment (the mode set's first frame shows
-// its two fields swapped). Pixels outside video memory show black.
+// its two fields swapped). Pixels outside video memory show black; a blitter
+// operation whose busy time has passed is shown done.
 // Not modelled: the display and clock enable bits, overscan, timing of
 // anything but the sync bit, registers not named here.
 #include "mmsp2_model.h"
@@ -108,9 +109,11 @@ struct Picture {
     std::vector<uint8_t> rgb; // rows of width RGB triples
 };
 
-// What the display shows now, at its physical size.
+// What the display shows now, at its physical size: a blitter operation whose
+// busy time has passed is in it, whether or not its thread has woken yet.
 Picture render()
 {
+    blitter_settle();
     Picture pic;
     pic.width = io_stored(IO_DISPLAY_WIDTH) + 1;
     pic.height = io_stored(IO_DISPLAY_HEIGHT) + 1;

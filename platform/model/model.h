@@ -67,6 +67,7 @@ uint16_t battery_value();                        // what a /dev/batt read gives 
 uint32_t blitter_read(uint32_t offset);               // 32-bit register read (offset in bytes)
 void blitter_write(uint32_t offset, uint32_t value);  // 32-bit register write
 void blitter_reset();                                 // power-on state
+void blitter_settle();  // completes the running operation if its busy time has passed
 
 // ---- display.cpp -------------------------------------------------------------
 
