@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -535,6 +537,32 @@ TEST_F(BlitterModelTest, AnOperationCompletesByItselfOnceItsTimeHasPassed)
     EXPECT_TRUE(eventually([] { return mmsp2_blitter_peek(BLIT_STATUS) == 0; }));
     EXPECT_EQ(area(), expected);
     EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+}
+
+// The parent's completion thread is not in a forked child; the child's
+// operations complete by themselves all the same.
+TEST_F(BlitterModelTest, AForkedChildsOperationCompletesByItself)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer does not start threads in the child of a multi-threaded fork";
+#endif
+    start(fill(8, 0, 0, 4, 1, 0x11));
+    ASSERT_TRUE(eventually([] { return mmsp2_blitter_peek(BLIT_STATUS) == 0; }));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        start(fill(8, 0, 5, 10, 1, 0x77));
+        bool done = eventually([] { return mmsp2_blitter_peek(BLIT_STATUS) == 0; });
+        _exit(done && vmem[AREA + 5 * PITCH + 9] == 0x77 ? 0 : 1);
+    }
+    int status = 0;
+    bool ended = eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the child hung";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(BlitterModelTest, HoldKeepsItBusyUntilReleased)
