@@ -281,7 +281,7 @@ TEST_F(SeamTest, UnmappingForgetsTheRangeAndKeepsTheRest)
     EXPECT_EQ(mmsp2_mappings(IO_BASE), 0);
 }
 
-// Two pages of the host's own memory, for mappings placed at known addresses.
+// A stretch of the host's own memory, for mappings placed at known addresses.
 struct Region {
     uint8_t *start;
     size_t length;
