@@ -545,6 +545,9 @@ TEST_F(BlitterModelTest, AForkedChildsOperationCompletesByItself)
 {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer does not start threads in the child of a multi-threaded fork";
+#elif defined(__arm__)
+    GTEST_SKIP() << "qemu-user, which runs the ARM build, fails to start a thread in the child of a "
+                    "multi-threaded fork";
 #endif
     start(fill(8, 0, 0, 4, 1, 0x11));
     ASSERT_TRUE(eventually([] { return mmsp2_blitter_peek(BLIT_STATUS) == 0; }));
