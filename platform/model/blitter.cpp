@@ -6,10 +6,16 @@
 // with the registers as they stand; status bit 0 reads 1 until it completes,
 // and its pixels reach video memory only at completion, so a CPU that reads
 // without waiting sees the old ones. Completion comes at the BUSY_READS-th
-// status read after the start, or at the first blitter access once
-// BUSY_BASE_NS plus BUSY_NS_PER_PIXEL per pixel have passed, whichever is
-// first: a driver that polls is done after a few reads, and one that polls
-// nothing still finds the blitter idle after about the time a real one takes.
+// status read after the start, or once BUSY_BASE_NS plus BUSY_NS_PER_PIXEL
+// per pixel have passed, whichever is first: a driver that polls is done after
+// a few reads, and one that polls nothing finds the blitter idle after about
+// the time a real one takes. Completion by time needs no access: a thread of
+// the model's sleeps until the operation is due and completes it under the
+// model's mutex, so the display, a snapshot and the program's own loads from
+// video memory see it (the display and a blitter access also complete a due
+// operation themselves, so neither waits for the thread to wake). The thread
+// starts at the first operation in a process (a forked child starts its own),
+// and its state is never destroyed, so it may sleep on while the process exits.
 // While mmsp2_blitter_hold is on, a started operation stays busy; once the
 // hold is released, the count and the time start again from the release.
 //
@@ -58,12 +64,16 @@
 #include "mmsp2_io_regs.h"
 #include "model.h"
 
-#include <stdio.h>  // fprintf
-#include <stdlib.h> // atexit, getenv
-#include <string.h> // memcpy, memmove, memset
+#include <pthread.h> // pthread_create, pthread_atfork, pthread_sigmask
+#include <signal.h>  // sigfillset
+#include <stdio.h>   // fprintf
+#include <stdlib.h>  // atexit, getenv
+#include <string.h>  // memcpy, memmove, memset
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <type_traits>
 
 namespace model {
@@ -421,11 +431,106 @@ void complete()
     registers()[BLIT_STATUS / 4] = 0;
 }
 
+// ---- Completion by time ----------------------------------------------------
+
+// What the completion thread sleeps on; its own mutex guards the rest. The
+// model takes this mutex while it holds its own, so the thread never takes
+// the model's mutex while it holds this one.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool armed = false;                               // an operation is due at `deadline`
+    Clock::time_point deadline;
+    Clock::time_point sleeping_until = Clock::time_point::max(); // the thread's own wait
+};
+
+// This process's thread's state, null until it starts (under the model's
+// mutex). Each is left in place for good: the thread may sleep on it while
+// the process exits, and a forked child, which has no such thread, leaves
+// the parent's alone (its mutex may be held, its condition variable may count
+// a waiter that the child has not got) and starts afresh.
+Completion *completion;
+
+void settle();
+
+void *completion_thread(void *state)
+{
+    Completion *c = static_cast<Completion *>(state);
+    std::unique_lock<std::mutex> lock(c->mutex);
+    for (;;) {
+        if (!c->armed) {
+            c->sleeping_until = Clock::time_point::max();
+            c->wake.wait(lock);
+        } else if (Clock::now() < c->deadline) {
+            c->sleeping_until = c->deadline;
+            c->wake.wait_until(lock, c->deadline);
+        } else {
+            c->armed = false;
+            lock.unlock();
+            {
+                ModelLock model;
+                settle();
+            }
+            lock.lock();
+        }
+    }
+    return nullptr;
+}
+
+void forget_completion_thread()
+{
+    completion = nullptr;
+}
+
+// Starts the thread, with every signal blocked so that the program's signals
+// go to its own threads; false if the host has no thread to give.
+bool start_completion_thread()
+{
+    static bool fork_handler;
+    if (!fork_handler && pthread_atfork(nullptr, nullptr, forget_completion_thread) != 0)
+        return false;
+    fork_handler = true;
+    Completion *c = new Completion;
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    bool started = pthread_create(&thread, &attr, completion_thread, c) == 0;
+    pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (!started) {
+        delete c;
+        return false;
+    }
+    completion = c;
+    return true;
+}
+
+// Tells the thread when the running operation is due. Without a thread (the
+// host gave none) a due operation still completes at the next blitter access.
+void schedule()
+{
+    if (!busy || hold || (!completion && !start_completion_thread()))
+        return;
+    std::lock_guard<std::mutex> lock(completion->mutex);
+    completion->armed = true;
+    completion->deadline = due;
+    if (due < completion->sleeping_until)
+        completion->wake.notify_one();
+}
+
 // Completes the running operation once its time has passed.
 void settle()
 {
-    if (busy && !hold && Clock::now() >= due)
+    if (!busy || hold)
+        return;
+    if (Clock::now() >= due)
         complete();
+    else if (!completion)
+        schedule(); // an operation that a forked child took over from its parent
 }
 
 void start()
@@ -435,6 +540,7 @@ void start()
     busy = true;
     registers()[BLIT_STATUS / 4] = STATUS_BUSY;
     arm();
+    schedule();
 }
 
 bool valid_offset(uint32_t offset)
@@ -453,6 +559,11 @@ void report_at_exit()
 }
 
 } // namespace
+
+void blitter_settle()
+{
+    settle();
+}
 
 uint32_t blitter_read(uint32_t offset)
 {
@@ -514,6 +625,8 @@ extern "C" void mmsp2_blitter_hold(int on)
     model::ModelLock lock;
     bool releasing = model::hold && on == 0;
     model::hold = on != 0;
-    if (releasing && model::busy)
+    if (releasing && model::busy) {
         model::arm();
+        model::schedule();
+    }
 }

@@ -2,11 +2,13 @@
 // frame counting and the picture it shows, rendered and saved as PNG.
 //
 // Modelled: bit 4 of 0x1182 is 1 during the blanking at the end of each
-// refresh period, on the host's monotonic clock from the last reset; a read
-// that finds the level unchanged since the previous read sleeps up to 100 us
-// (a poll loop then costs little host time and still sees every edge), and a
-// read after a whole pulse went by unread gives 1 once, so that a loop the
-// host held up still sees one rise per period. The
+// refresh period, a twelfth of it in whole nanoseconds of the host's
+// monotonic clock from the last reset (so a rate above 83,333,333 Hz, whose
+// blanking would last no time at all, is refused); a read that finds the
+// level unchanged since the previous read sleeps up to 100 us (a poll loop
+// then costs little host time and still sees every edge), and a read after a
+// whole pulse went by unread gives 1 once, so that a loop the host held up
+// still sees one rise per period. The
 // palette port takes an index write, then pairs of data writes, (green << 8) |
 // blue then red, into consecutive entries. A frame is one write of the first
 // start address' high half (0x2914); the script's commands for a frame run
@@ -21,7 +23,8 @@
 // or half of it when interlaced). Interlaced: even physical lines come from
 // the field at 0x290E/0x2910, odd ones from 0x2912/0x2914, each stepping by
 // the stride; this is the flip's assignment (the mode set's first frame shows
-// its two fields swapped). Pixels outside video memory show black.
+// its two fields swapped). Pixels outside video memory show black; a blitter
+// operation whose busy time has passed is shown done.
 // Not modelled: the display and clock enable bits, overscan, timing of
 // anything but the sync bit, registers not named here.
 #include "mmsp2_model.h"
@@ -69,6 +72,11 @@ int64_t monotonic_ns()
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+int64_t period_ns(int hz)
+{
+    return 1000000000 / hz;
+}
+
 void latch_frame()
 {
     if (frame_latched)
@@ -101,9 +109,11 @@ struct Picture {
     std::vector<uint8_t> rgb; // rows of width RGB triples
 };
 
-// What the display shows now, at its physical size.
+// What the display shows now, at its physical size: a blitter operation whose
+// busy time has passed is in it, whether or not its thread has woken yet.
 Picture render()
 {
+    blitter_settle();
     Picture pic;
     pic.width = io_stored(IO_DISPLAY_WIDTH) + 1;
     pic.height = io_stored(IO_DISPLAY_HEIGHT) + 1;
@@ -177,10 +187,15 @@ void display_reset()
     palette_green_blue = 0;
 }
 
+bool display_keeps(int hz)
+{
+    return hz > 0 && period_ns(hz) * BLANKING_TWELFTHS / 12 >= 1;
+}
+
 bool display_vsync_level()
 {
     latch_frame();
-    const int64_t period = 1000000000 / refresh_hz;
+    const int64_t period = period_ns(refresh_hz);
     const int64_t high_from = period - period * BLANKING_TWELFTHS / 12;
     const int64_t now = monotonic_ns() - epoch_ns;
     const int64_t phase = now % period;

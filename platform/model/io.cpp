@@ -213,7 +213,7 @@ extern "C" void mmsp2_set_battery(uint16_t value)
 }
 
 // The controller drives the 320x240 LCD and, interlaced, NTSC (720x480) and
-// PAL (720x576) television.
+// PAL (720x576) television, at a refresh rate that the display model keeps.
 extern "C" int mmsp2_set_display(int width, int height, int interlaced, int refresh_hz)
 {
     struct Size {
@@ -224,7 +224,7 @@ extern "C" int mmsp2_set_display(int width, int height, int interlaced, int refr
     bool known = false;
     for (const Size &s : SIZES)
         known = known || (s.width == width && s.height == height && s.interlaced == (interlaced != 0));
-    if (!known || refresh_hz <= 0)
+    if (!known || !model::display_keeps(refresh_hz))
         return -1;
 
     ModelLock lock;

@@ -67,6 +67,7 @@ uint16_t battery_value();                        // what a /dev/batt read gives 
 uint32_t blitter_read(uint32_t offset);               // 32-bit register read (offset in bytes)
 void blitter_write(uint32_t offset, uint32_t value);  // 32-bit register write
 void blitter_reset();                                 // power-on state
+void blitter_settle();  // completes the running operation if its busy time has passed
 
 // ---- display.cpp -------------------------------------------------------------
 
@@ -76,6 +77,9 @@ void display_reset();  // power-on state: 320x240 LCD at 60 Hz
 bool display_vsync_level();
 // Called after every bus write to 0x2800-0x29FF, once stored.
 void display_register_written(uint32_t offset, uint16_t value);
+// True for a refresh rate whose blanking the sync bit can show: at least one
+// nanosecond of the host's clock each period.
+bool display_keeps(int refresh_hz);
 // The physical display that mmsp2_set_display accepted (its size registers are
 // already set when this runs).
 void display_configure(int width, int height, bool interlaced, int refresh_hz);

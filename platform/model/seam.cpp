@@ -7,7 +7,18 @@
 // reused number is the host's again. Other paths pass through to open(2).
 // Mappings of /dev/mem are kept in a list, so that a register accessor finds
 // the window a pointer lies in: I/O block -> the I/O handlers, blitter
-// window -> the blitter's, anything else a plain volatile access.
+// window -> the blitter's, video memory and the ARM940T bank -> a plain
+// access; a pointer in no mapping is a plain access to the host's memory.
+// The list follows the kernel: a mapping covers whole pages, and a new one
+// replaces whatever it lands on, so the newest mapping of an address counts.
+//
+// Bus rules: the I/O block takes 16-bit accesses and the blitter 32-bit ones;
+// memory takes either, aligned to its width, since the console's ARM920T has
+// no misaligned halfword or word access. An access of the other width to a
+// register window, a misaligned one to memory, or one past the end of its
+// window (the blitter's page beyond its 256 bytes) is counted as a violation
+// and has no effect: a write changes nothing and a read gives 0. The
+// handlers add their own (odd or unaligned offsets, read-only registers).
 #include "console_io.h"
 #include "mmsp2_model.h"
 #include "mmsp2_io_regs.h"
@@ -45,15 +56,28 @@ Device devices[DEVICE_COUNT] = {
 };
 
 // One mapping of a window: [start, start + length) shows the window from
-// byte `offset` on.
+// byte `offset` on; `length` is in whole pages, as the kernel maps it.
 struct Mapping {
     uintptr_t start;
     size_t length;
     const model::Window *window;
     uint32_t offset;
 };
-std::vector<Mapping> mappings;
-bool mappings_overlap; // some address lies in two of them
+
+// Never destroyed: another thread may still reach a register while the
+// process exits.
+std::vector<Mapping> &mappings()
+{
+    static std::vector<Mapping> *list = new std::vector<Mapping>;
+    return *list;
+}
+
+// The length of a mapping that mmap made, rounded up to whole pages.
+size_t in_pages(size_t length)
+{
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (length + page - 1) / page * page;
+}
 
 void devices_ready()
 {
@@ -170,23 +194,33 @@ ssize_t device_read(DeviceKind kind, void *buf, size_t count)
         errno = EINVAL;
         return -1;
     }
+    if (!buf) {
+        errno = EFAULT;
+        return -1;
+    }
     memcpy(buf, &word, size);
     return ssize_t(size);
 }
 
-// The first mapping in the list that holds `reg`. Accesses come in runs on
-// one window, so the last one found is tried first, unless mappings overlap
-// (one mapped over another), when an earlier one may hold `reg` too.
+bool holds(const Mapping &m, uintptr_t p)
+{
+    return p - m.start < m.length;
+}
+
+// The mapping that holds `reg`, or null. No two mappings in the list share an
+// address; accesses come in runs on one window, so the last one found is
+// tried first.
 const Mapping *mapping_of(const volatile void *reg)
 {
     static size_t last;
+    const std::vector<Mapping> &list = mappings();
     uintptr_t p = reinterpret_cast<uintptr_t>(reg);
-    if (!mappings_overlap && last < mappings.size() && p - mappings[last].start < mappings[last].length)
-        return &mappings[last];
-    for (size_t i = 0; i < mappings.size(); ++i)
-        if (p - mappings[i].start < mappings[i].length) {
+    if (last < list.size() && holds(list[last], p))
+        return &list[last];
+    for (size_t i = 0; i < list.size(); ++i)
+        if (holds(list[i], p)) {
             last = i;
-            return &mappings[i];
+            return &list[i];
         }
     return nullptr;
 }
@@ -196,11 +230,6 @@ uint32_t offset_in(const Mapping &m, const volatile void *reg)
     return uint32_t(reinterpret_cast<uintptr_t>(reg) - m.start) + m.offset;
 }
 
-bool is_window(const Mapping *m, uint32_t base)
-{
-    return m && m->window->base == base;
-}
-
 // The window whose registers have this width, and its handlers: 16-bit
 // accesses belong to the I/O block, 32-bit ones to the blitter. An access of
 // the other width to either register window is a violation.
@@ -208,52 +237,93 @@ template <typename T> struct Bus;
 template <> struct Bus<uint16_t> {
     static constexpr uint32_t own = mmsp2::IO_BASE, other = mmsp2::BLITTER_BASE;
     static constexpr const char *misuse = "16-bit access to a blitter register";
+    static constexpr const char *misaligned = "misaligned 16-bit access to memory";
     static uint16_t read(uint32_t offset) { return model::io_read(offset); }
     static void write(uint32_t offset, uint16_t value) { model::io_write(offset, value); }
 };
 template <> struct Bus<uint32_t> {
     static constexpr uint32_t own = mmsp2::BLITTER_BASE, other = mmsp2::IO_BASE;
     static constexpr const char *misuse = "32-bit access to an I/O register";
+    static constexpr const char *misaligned = "misaligned 32-bit access to memory";
     static uint32_t read(uint32_t offset) { return model::blitter_read(offset); }
     static void write(uint32_t offset, uint32_t value) { model::blitter_write(offset, value); }
 };
+
+// Where an access of T through `reg` in mapping `m` goes.
+enum class Route { REGISTER, MEMORY, NOWHERE };
+
+// The seam's bus rules; an access that breaks one is counted and goes
+// nowhere. The register handlers check offsets within their windows.
+template <typename T> Route route(const Mapping &m, const volatile T *reg)
+{
+    uint32_t base = m.window->base;
+    if (base == Bus<T>::other) {
+        model::count_violation(Bus<T>::misuse);
+        return Route::NOWHERE;
+    }
+    if (offset_in(m, reg) > m.window->size - sizeof(T)) {
+        model::count_violation("access past the end of a window");
+        return Route::NOWHERE;
+    }
+    if (base == Bus<T>::own)
+        return Route::REGISTER;
+    if (reinterpret_cast<uintptr_t>(reg) % sizeof(T) != 0) {
+        model::count_violation(Bus<T>::misaligned);
+        return Route::NOWHERE;
+    }
+    return Route::MEMORY;
+}
 
 template <typename T> T bus_read(const volatile T *reg)
 {
     ModelLock lock;
     const Mapping *m = mapping_of(reg);
-    if (is_window(m, Bus<T>::own)) {
+    if (!m)
+        return *reg;
+    switch (route(*m, reg)) {
+    case Route::REGISTER: {
         uint32_t offset = offset_in(*m, reg);
         T value = Bus<T>::read(offset);
         model::trace_record(Bus<T>::own, offset, value, 8 * sizeof(T), false);
         return value;
     }
-    if (is_window(m, Bus<T>::other))
-        model::count_violation(Bus<T>::misuse);
-    return *reg;
+    case Route::MEMORY:
+        return *reg;
+    default:
+        return 0;
+    }
 }
 
 template <typename T> void bus_write(volatile T *reg, T value)
 {
     ModelLock lock;
     const Mapping *m = mapping_of(reg);
-    if (is_window(m, Bus<T>::own)) {
+    if (!m) {
+        *reg = value;
+        return;
+    }
+    switch (route(*m, reg)) {
+    case Route::REGISTER: {
         uint32_t offset = offset_in(*m, reg);
         model::trace_record(Bus<T>::own, offset, value, 8 * sizeof(T), true);
         Bus<T>::write(offset, value);
         return;
     }
-    if (is_window(m, Bus<T>::other))
-        model::count_violation(Bus<T>::misuse);
-    *reg = value;
+    case Route::MEMORY:
+        *reg = value;
+        return;
+    default:
+        return;
+    }
 }
 
-// Drops [start, start + length) from the list, keeping what lies either side.
+// Drops [start, start + length) from the list, keeping what lies either side:
+// the kernel has unmapped it, or mapped something new there.
 void forget_range(uintptr_t start, size_t length)
 {
     std::vector<Mapping> kept;
     uintptr_t end = start + length;
-    for (const Mapping &m : mappings) {
+    for (const Mapping &m : mappings()) {
         uintptr_t m_end = m.start + m.length;
         if (m_end <= start || m.start >= end) {
             kept.push_back(m);
@@ -264,9 +334,7 @@ void forget_range(uintptr_t start, size_t length)
         if (m_end > end)
             kept.push_back({end, size_t(m_end - end), m.window, uint32_t(m.offset + (end - m.start))});
     }
-    mappings.swap(kept);
-    if (mappings.empty())
-        mappings_overlap = false;
+    mappings().swap(kept);
 }
 
 } // namespace
@@ -300,8 +368,12 @@ extern "C" void *console_mmap(void *addr, size_t length, int prot, int flags, in
     ModelLock lock;
     devices_ready();
     DeviceKind kind = device_of(fd);
-    if (kind == DEVICE_NONE)
-        return mmap(addr, length, prot, flags, fd, offset);
+    if (kind == DEVICE_NONE) {
+        void *p = mmap(addr, length, prot, flags, fd, offset);
+        if (p != MAP_FAILED)
+            forget_range(reinterpret_cast<uintptr_t>(p), in_pages(length));
+        return p;
+    }
     const model::Window *w = kind == DEVICE_MEM && offset >= 0 ? model::window_at(uint32_t(offset)) : nullptr;
     if (!w || uint64_t(offset) > UINT32_MAX) {
         errno = kind == DEVICE_MEM ? EINVAL : ENODEV;
@@ -321,9 +393,8 @@ extern "C" void *console_mmap(void *addr, size_t length, int prot, int flags, in
     void *p = mmap(addr, length, prot, flags, w->memfd, off_t(within));
     if (p != MAP_FAILED) {
         uintptr_t start = reinterpret_cast<uintptr_t>(p);
-        for (const Mapping &m : mappings)
-            mappings_overlap = mappings_overlap || (start < m.start + m.length && m.start < start + length);
-        mappings.push_back({start, length, w, within});
+        forget_range(start, in_pages(length));
+        mappings().push_back({start, in_pages(length), w, within});
     }
     return p;
 }
@@ -333,7 +404,7 @@ extern "C" int console_munmap(void *addr, size_t length)
     ModelLock lock;
     int result = munmap(addr, length);
     if (result == 0)
-        forget_range(reinterpret_cast<uintptr_t>(addr), length);
+        forget_range(reinterpret_cast<uintptr_t>(addr), in_pages(length));
     return result;
 }
 
@@ -361,7 +432,7 @@ extern "C" int mmsp2_mappings(uint32_t base)
 {
     ModelLock lock;
     int count = 0;
-    for (const Mapping &m : mappings)
+    for (const Mapping &m : mappings())
         count += m.window->base == base ? 1 : 0;
     return count;
 }

@@ -2,6 +2,7 @@
 // written through the seam, pixels read back through a mapping of video
 // memory, against a plain reference of what each operation must do.
 #include "console_io.h"
+#include "eventually.h"
 #include "mmsp2_blitter_regs.h"
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,8 +173,10 @@ TEST_P(FillTest, ChangesExactlyTheRectangleAtCompletion)
             put(expected, c.bits, x, y, 0xA55A);
 
     std::vector<uint8_t> before = area();
+    mmsp2_blitter_hold(1); // running until released, however slow the host
     start(fill(c.bits, c.x, c.y, c.w, c.h, 0xA55A));
     EXPECT_EQ(area(), before) << "pixels reached memory before completion";
+    mmsp2_blitter_hold(0);
     wait();
     EXPECT_EQ(area(), expected);
     EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
@@ -520,6 +525,49 @@ TEST_F(BlitterModelTest, AnOperationNobodyPollsIsDoneAfterAShortTime)
     EXPECT_EQ(vmem[AREA], 0x55);
 }
 
+// Nothing touches the blitter after the start: the status (peeked, which
+// completes nothing) goes idle and the pixels are in video memory for the
+// CPU's plain loads.
+TEST_F(BlitterModelTest, AnOperationCompletesByItselfOnceItsTimeHasPassed)
+{
+    std::vector<uint8_t> expected = area();
+    for (int x = 0; x < 32; ++x)
+        put(expected, 16, x, 2, 0x1357);
+    start(fill(16, 0, 2, 32, 1, 0x1357));
+    EXPECT_TRUE(eventually([] { return mmsp2_blitter_peek(BLIT_STATUS) == 0; }));
+    EXPECT_EQ(area(), expected);
+    EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+}
+
+// The parent's completion thread is not in a forked child; the child's
+// operations complete by themselves all the same.
+TEST_F(BlitterModelTest, AForkedChildsOperationCompletesByItself)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer does not start threads in the child of a multi-threaded fork";
+#elif defined(__arm__)
+    GTEST_SKIP() << "qemu-user, which runs the ARM build, fails to start a thread in the child of a "
+                    "multi-threaded fork";
+#endif
+    start(fill(8, 0, 0, 4, 1, 0x11));
+    ASSERT_TRUE(eventually([] { return mmsp2_blitter_peek(BLIT_STATUS) == 0; }));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        start(fill(8, 0, 5, 10, 1, 0x77));
+        bool done = eventually([] { return mmsp2_blitter_peek(BLIT_STATUS) == 0; });
+        _exit(done && vmem[AREA + 5 * PITCH + 9] == 0x77 ? 0 : 1);
+    }
+    int status = 0;
+    bool ended = eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the child hung";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 TEST_F(BlitterModelTest, HoldKeepsItBusyUntilReleased)
 {
     std::vector<uint8_t> before = area();
@@ -530,8 +578,14 @@ TEST_F(BlitterModelTest, HoldKeepsItBusyUntilReleased)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(status(), STATUS_BUSY);
     EXPECT_EQ(area(), before);
+    auto released = std::chrono::steady_clock::now();
     mmsp2_blitter_hold(0);
-    EXPECT_EQ(area(), before) << "the release itself completes nothing";
+    // Its time starts again at the release, so a look that comes sooner than
+    // the shortest operation takes finds it busy (a slow host may not).
+    bool busy = mmsp2_blitter_peek(BLIT_STATUS) == STATUS_BUSY;
+    if (std::chrono::steady_clock::now() - released < std::chrono::microseconds(50)) {
+        EXPECT_TRUE(busy) << "the release itself completes nothing";
+    }
     wait();
     EXPECT_EQ(get(area(), 16, 3, 3), 0x1234u);
     EXPECT_EQ(mmsp2_violations(), 0u);

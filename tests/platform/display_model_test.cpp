@@ -2,7 +2,9 @@
 // the sync bit's rate, the palette port, what is shown (depth, scale, start
 // address, interlace), the PNG snapshot and frame counting.
 #include "console_io.h"
+#include "eventually.h"
 #include "io_block.h"
+#include "mmsp2_blitter_regs.h"
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
 #include "png_file.h"
@@ -258,6 +260,33 @@ TEST_F(DisplayModelTest, ADepthOtherThanEightOrSixteenShowsBlack)
     show(320, 240, 16);
     write(IO_RGB_CONTROL, 0);
     EXPECT_EQ(shown().at(10, 10), BLACK);
+}
+
+// A blitter fill of the first line of the shown screen, and nothing after
+// it: while it runs the display shows the old pixels; once its time has
+// passed, the new ones.
+TEST_F(DisplayModelTest, TheDisplayShowsABlitterOperationOnceItsTimeHasPassed)
+{
+    show(320, 240, 16);
+    int fd = console_open("/dev/mem", O_RDWR);
+    void *b = console_mmap(nullptr, BLITTER_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, BLITTER_BASE);
+    ASSERT_NE(b, MAP_FAILED);
+    auto *regs = static_cast<volatile uint32_t *>(b);
+    const uint32_t program[][2] = {
+        {BLIT_DST_CONTROL, DST_16BPP}, {BLIT_DST_ADDRESS, VIDEO_MEMORY_BASE}, {BLIT_DST_STRIDE, 640},
+        {BLIT_SRC_CONTROL, 0},         {BLIT_PATTERN_CONTROL, PATTERN_SOLID}, {BLIT_COLOUR_A, 0xF800},
+        {BLIT_SIZE, 1u << SIZE_LINES_SHIFT | 320}, {BLIT_CONTROL, FILL_CONTROL},
+    };
+    for (const auto &r : program)
+        console_write32(regs + r[0] / 4, r[1]);
+
+    mmsp2_blitter_hold(1);
+    console_write32(regs + BLIT_STATUS / 4, STATUS_START);
+    usleep(20 * 1000);
+    EXPECT_EQ(shown().at(0, 0), BLACK) << "an operation still running shows the old pixels";
+    mmsp2_blitter_hold(0);
+    EXPECT_TRUE(eventually([&] { return shown().at(319, 0) == RED; }));
+    EXPECT_EQ(shown().at(0, 1), BLACK);
 }
 
 // ---- PNG and frames ----------------------------------------------------------------

@@ -134,6 +134,8 @@ TEST_P(SetDisplayTest, SetsTheSizeRegistersOfDrivableDisplays)
     EXPECT_EQ(read(IO_DISPLAY_WIDTH), set ? c.width - 1 : 319);
     EXPECT_EQ(read(IO_DISPLAY_HEIGHT), set ? c.height - 1 : 239);
     EXPECT_EQ(read(IO_DISPLAY_CONTROL), set && c.interlaced ? 0x0121 : 0x0101);
+    read(IO_DISPLAY_STATUS); // the sync bit at the rate in force
+    EXPECT_EQ(mmsp2_violations(), 0u);
 }
 
 const DisplayCase DISPLAYS[] = {
@@ -144,6 +146,10 @@ const DisplayCase DISPLAYS[] = {
     {"NtscProgressive", 720, 480, 0, 60, -1},
     {"Vga", 640, 480, 0, 60, -1},
     {"NoRefresh", 320, 240, 0, 0, -1},
+    // The blanking, a twelfth of the period, must last a nanosecond at least.
+    {"FastestRefreshKept", 320, 240, 0, 83333333, 0},
+    {"RefreshTooFastToKeep", 320, 240, 0, 83333334, -1},
+    {"TwoGigahertz", 320, 240, 0, 2000000000, -1},
 };
 INSTANTIATE_TEST_SUITE_P(Display, SetDisplayTest, testing::ValuesIn(DISPLAYS),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -1,6 +1,8 @@
 // seam_test.cpp - the seam on the model: device descriptors, window mappings,
-// the register accessors' routing, fault injection and the trace.
+// the register accessors' routing, the bus rules, fault injection and the
+// trace.
 #include "console_io.h"
+#include "mmsp2_blitter_regs.h"
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
 #include "trace.h"
@@ -10,11 +12,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,6 +129,18 @@ TEST_F(SeamTest, EachReadGivesTheCurrentValue)
     EXPECT_EQ(console_read(gpio, big, sizeof big), 4); // one word a read
     EXPECT_EQ(console_read(gpio, big, 3), -1);         // too small for a word
     EXPECT_EQ(errno, EINVAL);
+}
+
+TEST_F(SeamTest, ANullBufferFailsAsReadWould)
+{
+    int gpio = console_open("/dev/GPIO", O_RDWR | O_NONBLOCK);
+    int batt = console_open("/dev/batt", O_RDONLY);
+    errno = 0;
+    EXPECT_EQ(console_read(gpio, nullptr, 4), -1);
+    EXPECT_EQ(errno, EFAULT);
+    errno = 0;
+    EXPECT_EQ(console_read(batt, nullptr, 2), -1);
+    EXPECT_EQ(errno, EFAULT);
 }
 
 // ---- Fault injection ----------------------------------------------------------------
@@ -264,6 +281,110 @@ TEST_F(SeamTest, UnmappingForgetsTheRangeAndKeepsTheRest)
     EXPECT_EQ(mmsp2_mappings(IO_BASE), 0);
 }
 
+// A stretch of the host's own memory, for mappings placed at known addresses.
+struct Region {
+    uint8_t *start;
+    size_t length;
+    explicit Region(size_t bytes) : length(bytes)
+    {
+        void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        start = p == MAP_FAILED ? nullptr : static_cast<uint8_t *>(p);
+    }
+    ~Region()
+    {
+        if (start)
+            console_munmap(start, length);
+    }
+};
+
+void *map_at(void *at, int fd, uint32_t base, size_t length)
+{
+    return console_mmap(at, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, off_t(base));
+}
+
+TEST_F(SeamTest, TheNewestMappingOfAnAddressCounts)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    volatile uint16_t *io = map_io(fd);
+    ASSERT_NE(io, nullptr);
+    ASSERT_GE(IO_PORT_H_OUTPUT, size_t(sysconf(_SC_PAGESIZE))) << "the port lies past the first page";
+    console_read16(io); // the I/O block is the last mapping found
+    ASSERT_EQ(map_at(const_cast<uint16_t *>(io), fd, BLITTER_BASE, BLITTER_SIZE), io);
+    EXPECT_EQ(mmsp2_mappings(IO_BASE), 1) << "the rest of the I/O block stays mapped";
+    EXPECT_EQ(mmsp2_mappings(BLITTER_BASE), 1);
+
+    auto *blitter = reinterpret_cast<volatile uint32_t *>(io);
+    mmsp2_trace_clear();
+    mmsp2_blitter_hold(1);
+    console_write32(blitter + BLIT_CONTROL / 4, ROP_KEEP);
+    console_write32(blitter + BLIT_STATUS / 4, STATUS_START);
+    console_write16(io + IO_PORT_H_OUTPUT / 2, 0x0010); // past the first page: still the I/O block
+    EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+    EXPECT_EQ(mmsp2_blitter_peek(BLIT_CONTROL), ROP_KEEP);
+    EXPECT_EQ(mmsp2_blitter_peek(BLIT_STATUS), STATUS_BUSY) << "the blitter started";
+    EXPECT_EQ(trace(), (std::vector<Access>{{BLITTER_BASE, BLIT_CONTROL, ROP_KEEP, true},
+                                            {BLITTER_BASE, BLIT_STATUS, STATUS_START, true},
+                                            io_write_of(IO_PORT_H_OUTPUT, 0x0010)}));
+}
+
+TEST_F(SeamTest, AHostMappingOverAWindowIsTheHosts)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    volatile uint16_t *io = map_io(fd);
+    ASSERT_NE(io, nullptr);
+    console_read16(io);
+    void *anon = console_mmap(const_cast<uint16_t *>(io), IO_SIZE, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    ASSERT_EQ(anon, io);
+    EXPECT_EQ(mmsp2_mappings(IO_BASE), 0);
+    mmsp2_trace_clear();
+    console_write16(io + IO_PORT_H_OUTPUT / 2, 0x0010);
+    EXPECT_EQ(io[IO_PORT_H_OUTPUT / 2], 0x0010) << "a plain store into the host's memory";
+    EXPECT_EQ(mmsp2_io_peek(IO_PORT_H_OUTPUT), 0);
+    EXPECT_TRUE(trace().empty());
+    console_munmap(anon, IO_SIZE);
+}
+
+TEST_F(SeamTest, TheByteAfterAMappingBelongsToTheNextOne)
+{
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    Region region(2 * page);
+    ASSERT_NE(region.start, nullptr);
+    int fd = console_open("/dev/mem", O_RDWR);
+    auto *vmem = static_cast<volatile uint16_t *>(map_at(region.start, fd, VIDEO_MEMORY_BASE, page));
+    auto *blitter = static_cast<volatile uint32_t *>(map_at(region.start + page, fd, BLITTER_BASE, BLITTER_SIZE));
+    ASSERT_EQ(static_cast<volatile void *>(vmem), region.start);
+    ASSERT_EQ(static_cast<volatile void *>(blitter), region.start + page);
+
+    console_write16(vmem + page / 2 - 1, 0xBEEF); // the last halfword of video memory's page
+    mmsp2_trace_clear();
+    console_write32(blitter, 0x20); // the byte just past it
+    EXPECT_EQ(trace(), (std::vector<Access>{{BLITTER_BASE, 0, 0x20, true}}));
+    uint16_t last = 0;
+    ASSERT_EQ(mmsp2_memory_read(VIDEO_MEMORY_BASE + uint32_t(page) - 2, &last, 2), 0);
+    EXPECT_EQ(last, 0xBEEF);
+    EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+}
+
+// The mapping found last may no longer be in the list: every access after an
+// unmapping still finds its own (a stale index reads past the list's end).
+TEST_F(SeamTest, AccessesAfterTheListShrinksFindTheirMapping)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    volatile uint16_t *a = map_io(fd);
+    volatile uint16_t *b = map_io(fd);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    console_write16(b + IO_PORT_H_OUTPUT / 2, 0x0004); // found second in the list
+    ASSERT_EQ(console_munmap(const_cast<uint16_t *>(b), IO_SIZE), 0);
+    EXPECT_EQ(console_read16(a + IO_PORT_H_OUTPUT / 2), 0x0004);
+    ASSERT_EQ(console_munmap(const_cast<uint16_t *>(a), IO_SIZE), 0);
+    ASSERT_EQ(mmsp2_mappings(IO_BASE), 0);
+    uint16_t host = 0x4321; // no mapping left: a plain load
+    EXPECT_EQ(console_read16(&host), 0x4321);
+    EXPECT_EQ(trace().size(), 2u);
+}
+
 // ---- Register accessors -----------------------------------------------------------
 
 TEST_F(SeamTest, AccessorsRouteByWindowAndTraceInOrder)
@@ -332,6 +453,144 @@ TEST_F(SeamTest, MemoryWindowsReadAndWriteWithinBounds)
     EXPECT_EQ(mmsp2_memory_read(VIDEO_MEMORY_BASE + VIDEO_MEMORY_SIZE - 2, back, 4), -1);
     EXPECT_EQ(mmsp2_memory_read(IO_BASE, back, 4), -1); // registers are not memory
     EXPECT_EQ(mmsp2_memory_write(COPROCESSOR_BASE - 1, bytes, 4), -1);
+}
+
+// ---- Bus rules ---------------------------------------------------------------------
+
+// An access that breaks a bus rule: through a mapping of `base` (`mapped`
+// bytes from its start), at `offset`, of `width` bits.
+struct BadAccess {
+    const char *name;
+    uint32_t base;
+    size_t mapped;
+    uint32_t offset;
+    int width;
+    bool write;
+    const char *reason;
+};
+
+class BadAccessTest : public SeamTest, public testing::WithParamInterface<BadAccess> {
+protected:
+    // Everything an access could change: every register, both memory windows.
+    struct State {
+        std::vector<uint16_t> io;
+        std::vector<uint32_t> blitter;
+        std::vector<uint8_t> memory;
+        bool operator==(const State &o) const { return io == o.io && blitter == o.blitter && memory == o.memory; }
+    };
+    static State state()
+    {
+        State s;
+        for (uint32_t offset = 0; offset < IO_SIZE; offset += 2)
+            s.io.push_back(mmsp2_io_peek(offset));
+        for (uint32_t offset = 0; offset < BLITTER_SIZE; offset += 4)
+            s.blitter.push_back(mmsp2_blitter_peek(offset));
+        s.memory.resize(COPROCESSOR_SIZE + VIDEO_MEMORY_SIZE);
+        EXPECT_EQ(mmsp2_memory_read(COPROCESSOR_BASE, s.memory.data(), COPROCESSOR_SIZE), 0);
+        EXPECT_EQ(mmsp2_memory_read(VIDEO_MEMORY_BASE, s.memory.data() + COPROCESSOR_SIZE, VIDEO_MEMORY_SIZE), 0);
+        return s;
+    }
+};
+
+// Every byte of both memory windows and every blitter register non-zero, so
+// that a read which reached one would not give 0.
+void fill_windows(volatile uint32_t *blitter)
+{
+    std::vector<uint8_t> bytes(VIDEO_MEMORY_SIZE);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i % 251 + 1);
+    ASSERT_EQ(mmsp2_memory_write(COPROCESSOR_BASE, bytes.data(), COPROCESSOR_SIZE), 0);
+    ASSERT_EQ(mmsp2_memory_write(VIDEO_MEMORY_BASE, bytes.data(), VIDEO_MEMORY_SIZE), 0);
+    for (uint32_t offset = 0; offset < BLITTER_SIZE; offset += 4)
+        if (offset != BLIT_STATUS) // a write of 1 starts
+            console_write32(blitter + offset / 4, 0x01010101u * (offset / 4 + 1));
+}
+
+TEST_P(BadAccessTest, IsCountedAndChangesNothing)
+{
+    const BadAccess &c = GetParam();
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    int fd = console_open("/dev/mem", O_RDWR);
+    auto *blitter = static_cast<volatile uint32_t *>(map(fd, BLITTER_BASE, BLITTER_SIZE));
+    ASSERT_NE(blitter, MAP_FAILED);
+    fill_windows(blitter);
+
+    // The window at the start of a region, and a guard page of the host's
+    // own right after what the kernel mapped.
+    size_t extent = (c.mapped + page - 1) / page * page;
+    Region region(extent + page);
+    ASSERT_NE(region.start, nullptr);
+    memset(region.start + extent, 0xA5, page);
+    ASSERT_EQ(map_at(region.start, fd, c.base, c.mapped), region.start);
+    std::vector<uint8_t> page_before(region.start, region.start + extent + page);
+    State before = state();
+    mmsp2_trace_clear();
+
+    uint8_t *at = region.start + c.offset;
+    uint32_t value = 1;
+    if (c.width == 16 && c.write)
+        console_write16(reinterpret_cast<volatile uint16_t *>(at), 0xFFFF);
+    else if (c.width == 16)
+        value = console_read16(reinterpret_cast<volatile uint16_t *>(at));
+    else if (c.write)
+        console_write32(reinterpret_cast<volatile uint32_t *>(at), 0xFFFFFFFF);
+    else
+        value = console_read32(reinterpret_cast<volatile uint32_t *>(at));
+
+    EXPECT_EQ(mmsp2_violations(), 1u);
+    EXPECT_STREQ(mmsp2_last_violation(), c.reason);
+    if (!c.write) {
+        EXPECT_EQ(value, 0u) << "a read that breaks a rule gives 0";
+    }
+    EXPECT_TRUE(state() == before) << "a register or memory changed";
+    EXPECT_TRUE(std::equal(page_before.begin(), page_before.end(), region.start))
+        << "the mapping's bytes or the page after it changed";
+    EXPECT_TRUE(trace().empty());
+}
+
+constexpr const char *IO_WIDTH = "32-bit access to an I/O register";
+constexpr const char *BLITTER_WIDTH = "16-bit access to a blitter register";
+constexpr const char *PAST_THE_END = "access past the end of a window";
+
+const BadAccess BAD_ACCESSES[] = {
+    {"IoWordOverTheDisplayWidth", IO_BASE, IO_SIZE, 0x2814, 32, true, IO_WIDTH},
+    {"IoWordAcrossTheDisplaySize", IO_BASE, IO_SIZE, 0x2816, 32, true, IO_WIDTH},
+    {"IoWordReadAcrossTheDisplaySize", IO_BASE, IO_SIZE, 0x2816, 32, false, IO_WIDTH},
+    {"IoWordAtTheLastHalfword", IO_BASE, IO_SIZE, 0xFFFE, 32, true, IO_WIDTH},
+    {"BlitterHalfwordWrite", BLITTER_BASE, BLITTER_SIZE, 0x04, 16, true, BLITTER_WIDTH},
+    {"BlitterHalfwordRead", BLITTER_BASE, BLITTER_SIZE, 0x26, 16, false, BLITTER_WIDTH},
+    {"BlitterPageJustPastTheRegisters", BLITTER_BASE, BLITTER_SIZE, 0x100, 32, true, PAST_THE_END},
+    {"BlitterPageReadFurtherOn", BLITTER_BASE, BLITTER_SIZE, 0x200, 32, false, PAST_THE_END},
+    {"BlitterPageLastWord", BLITTER_BASE, BLITTER_SIZE, 0xFFC, 32, true, PAST_THE_END},
+    {"VideoHalfwordAtAnOddAddress", VIDEO_MEMORY_BASE, VIDEO_MEMORY_SIZE, 0x1001, 16, true,
+     "misaligned 16-bit access to memory"},
+    {"VideoHalfwordReadAtAnOddAddress", VIDEO_MEMORY_BASE, VIDEO_MEMORY_SIZE, 0x1001, 16, false,
+     "misaligned 16-bit access to memory"},
+    {"VideoWordOnAHalfword", VIDEO_MEMORY_BASE, VIDEO_MEMORY_SIZE, 0x1002, 32, true,
+     "misaligned 32-bit access to memory"},
+    {"VideoWordOverTheLastHalfword", VIDEO_MEMORY_BASE, VIDEO_MEMORY_SIZE, VIDEO_MEMORY_SIZE - 2, 32, true,
+     PAST_THE_END},
+    {"CoprocessorHalfwordAtAnOddAddress", COPROCESSOR_BASE, COPROCESSOR_SIZE, 0x11, 16, true,
+     "misaligned 16-bit access to memory"},
+};
+INSTANTIATE_TEST_SUITE_P(Bus, BadAccessTest, testing::ValuesIn(BAD_ACCESSES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The blitter's rule that drops a register write while busy holds for an
+// access of the wrong width too.
+TEST_F(SeamTest, AHalfwordWriteToABusyBlittersRegisterIsDropped)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    auto *blitter = static_cast<volatile uint32_t *>(map(fd, BLITTER_BASE, BLITTER_SIZE));
+    ASSERT_NE(blitter, MAP_FAILED);
+    console_write32(blitter + BLIT_DST_ADDRESS / 4, VIDEO_MEMORY_BASE);
+    console_write32(blitter + BLIT_CONTROL / 4, ROP_KEEP);
+    mmsp2_blitter_hold(1);
+    console_write32(blitter + BLIT_STATUS / 4, STATUS_START);
+    console_write16(reinterpret_cast<volatile uint16_t *>(blitter + BLIT_DST_ADDRESS / 4), 0x1234);
+    EXPECT_EQ(mmsp2_blitter_peek(BLIT_DST_ADDRESS), VIDEO_MEMORY_BASE);
+    EXPECT_EQ(mmsp2_violations(), 1u) << mmsp2_last_violation();
+    mmsp2_blitter_hold(0);
 }
 
 } // namespace
