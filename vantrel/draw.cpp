@@ -49,8 +49,8 @@ struct Area {
 };
 
 // Where a shape reaching beyond 16 bits is cut to: the target's clipping
-// rectangle widened by the margin. A null target goes on to SDL_gfx, which
-// refuses it; its shape is only brought into 16 bits.
+// rectangle widened by the margin. A null target goes on to SDL_gfx as it
+// always has; its shape is only brought into 16 bits.
 Area cut_area(SDL_Surface *target)
 {
     if (!target)

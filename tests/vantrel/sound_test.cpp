@@ -206,6 +206,13 @@ TEST_P(SoundPlay, NullSamplePrintsOneError)
     EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
+TEST_P(SoundPlay, ChannelBelowMinusOnePrintsOneError)
+{
+    for (int channel : {-2, INT_MIN})
+        EXPECT_EQ(capture_stdout([&] { GetParam().play(beep, channel); }), "Error playing channel.\n") << channel;
+    EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Calls, SoundPlay, testing::ValuesIn(kPlayCases),
                          [](const testing::TestParamInfo<PlayCase> &info) { return info.param.name; });
 
