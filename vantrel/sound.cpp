@@ -21,6 +21,16 @@ void report_load(const void *loaded)
     puts(loaded ? "\t\t\t\tOK" : "\t\t\t\tERROR");
 }
 
+// The mixer takes -1 for all channels and indexes its table with any other
+// number it gets, a negative one too; a channel below -1 goes no further.
+bool channel_known(int channel)
+{
+    if (channel >= -1)
+        return true;
+    Mix_SetError("Invalid channel %d", channel);
+    return false;
+}
+
 void report_channel(int result)
 {
     if (result < 0)
@@ -60,22 +70,26 @@ extern "C" void sound_free(Mix_Chunk *chunk)
 
 extern "C" void sound_set_volume(int channel, int volume)
 {
-    Mix_Volume(channel, volume);
+    if (channel_known(channel))
+        Mix_Volume(channel, volume);
 }
 
 extern "C" void sound_pause(int channel)
 {
-    Mix_Pause(channel);
+    if (channel_known(channel))
+        Mix_Pause(channel);
 }
 
 extern "C" void sound_halt(int channel)
 {
-    Mix_HaltChannel(channel);
+    if (channel_known(channel))
+        Mix_HaltChannel(channel);
 }
 
 extern "C" void sound_fade_out(int channel, int ms)
 {
-    Mix_FadeOutChannel(channel, ms);
+    if (channel_known(channel))
+        Mix_FadeOutChannel(channel, ms);
 }
 
 extern "C" void sound_play(Mix_Chunk *chunk, int channel, int loops)

@@ -3,6 +3,7 @@
 // locking, clipping and centring arithmetic, and the screenshot names.
 
 #include "vantrel.h"
+#include "blit.h"        // blit_rect, blit_whole_at: blits in full width
 #include "video_state.h" // video_mode_possible: SDL_SetGamma needs a video device
 
 #include <fcntl.h>     // open: the exclusive creation of a screenshot name
@@ -22,21 +23,57 @@ constexpr Uint32 kAreaHeight = 240;
 constexpr int kScreenshotCount = 1000;
 
 // One axis of surface_blit_clipped: where the source, placed at `pos`, falls
-// inside a target of `target_len`.
+// inside a target of `target_len`. Worked out in 64 bits: an int position
+// plus a length, or its negation, need not fit an int.
 struct Span {
-    int target_pos;
-    int source_pos;
-    int len;
+    long long target_pos;
+    long long source_pos;
+    long long len;  // 0 when nothing falls inside
 };
 
-Span clip_axis(int pos, int target_len, int source_len)
+Span clip_axis(long long pos, long long target_len, long long source_len)
 {
     Span s;
     s.target_pos = pos > 0 ? pos : 0;
     s.source_pos = pos < 0 ? -pos : 0;
-    int end = pos + source_len < target_len ? pos + source_len : target_len;
-    s.len = end - s.target_pos;
+    long long end = pos + source_len < target_len ? pos + source_len : target_len;
+    s.len = end > s.target_pos ? end - s.target_pos : 0;
     return s;
+}
+
+bool fits_position(long long v)
+{
+    return v >= -32768 && v <= 32767;
+}
+
+bool fits_size(long long v)
+{
+    return v >= 0 && v <= 65535;
+}
+
+// One axis of a blit that does not fit SDL_Rect, clipped as SDL_UpperBlit
+// clips it: to the source, then to the target's clipping rectangle. False
+// when nothing is left.
+bool clip_blit_axis(long long &target_pos, long long &source_pos, long long &len, long long source_len,
+                    long long clip_pos, long long clip_len)
+{
+    if (source_pos < 0) {
+        len += source_pos;
+        target_pos -= source_pos;
+        source_pos = 0;
+    }
+    if (len > source_len - source_pos)
+        len = source_len - source_pos;
+    long long before = clip_pos - target_pos;
+    if (before > 0) {
+        len -= before;
+        target_pos += before;
+        source_pos += before;
+    }
+    long long after = target_pos + len - (clip_pos + clip_len);
+    if (after > 0)
+        len -= after;
+    return len > 0;
 }
 
 void screenshot_name(char *name, size_t size, int n)
@@ -135,12 +172,45 @@ extern "C" void cursor_get_position(int *x, int *y)
         SDL_GetMouseState(x, y);
 }
 
+int blit_rect(SDL_Surface *target, SDL_Surface *source, long long target_x, long long target_y, long long source_x,
+              long long source_y, long long width, long long height)
+{
+    if (fits_position(target_x) && fits_position(target_y) && fits_position(source_x) && fits_position(source_y) &&
+        fits_size(width) && fits_size(height)) {
+        SDL_Rect from = {Sint16(source_x), Sint16(source_y), Uint16(width), Uint16(height)};
+        SDL_Rect to = {Sint16(target_x), Sint16(target_y), Uint16(width), Uint16(height)};
+        return SDL_UpperBlit(source, &from, target, &to);
+    }
+    // A missing surface goes to SDL as it is, which refuses it with its own error.
+    if (!target || !source)
+        return SDL_UpperBlit(source, nullptr, target, nullptr);
+    const SDL_Rect &clip = target->clip_rect;
+    SDL_Rect from = {0, 0, 0, 0};
+    SDL_Rect to = {0, 0, 0, 0};
+    // An empty blit still goes to SDL, which refuses a locked surface even then.
+    if (clip_blit_axis(target_x, source_x, width, source->w, clip.x, clip.w) &&
+        clip_blit_axis(target_y, source_y, height, source->h, clip.y, clip.h)) {
+        from = {Sint16(source_x), Sint16(source_y), Uint16(width), Uint16(height)};
+        to = {Sint16(target_x), Sint16(target_y), Uint16(width), Uint16(height)};
+    }
+    return SDL_UpperBlit(source, &from, target, &to);
+}
+
+int blit_whole_at(SDL_Surface *target, SDL_Surface *source, long long x, long long y)
+{
+    if (!source)
+        return SDL_UpperBlit(source, nullptr, target, nullptr);
+    if (fits_position(x) && fits_position(y)) {
+        SDL_Rect to = {Sint16(x), Sint16(y), Uint16(source->w), Uint16(source->h)};
+        return SDL_UpperBlit(source, nullptr, target, &to);
+    }
+    return blit_rect(target, source, x, y, 0, 0, source->w, source->h);
+}
+
 extern "C" int surface_blit_part(SDL_Surface *target, SDL_Surface *source, int target_x, int target_y,
                                  int source_x, int source_y, int width, int height)
 {
-    SDL_Rect from = {Sint16(source_x), Sint16(source_y), Uint16(width), Uint16(height)};
-    SDL_Rect to = {Sint16(target_x), Sint16(target_y), Uint16(width), Uint16(height)};
-    return SDL_UpperBlit(source, &from, target, &to);
+    return blit_rect(target, source, target_x, target_y, source_x, source_y, width, height);
 }
 
 extern "C" int surface_blit_clipped(SDL_Surface *target, SDL_Surface *source, int x, int y)
@@ -150,17 +220,15 @@ extern "C" int surface_blit_clipped(SDL_Surface *target, SDL_Surface *source, in
         return SDL_UpperBlit(source, nullptr, target, nullptr);
     Span across = clip_axis(x, target->w, source->w);
     Span down = clip_axis(y, target->h, source->h);
-    return surface_blit_part(target, source, across.target_pos, down.target_pos, across.source_pos,
-                             down.source_pos, across.len, down.len);
+    return blit_rect(target, source, across.target_pos, down.target_pos, across.source_pos, down.source_pos,
+                     across.len, down.len);
 }
 
 extern "C" int surface_blit_centered(SDL_Surface *target, SDL_Surface *source, int centre_x, int centre_y)
 {
     if (!source)
         return SDL_UpperBlit(source, nullptr, target, nullptr);
-    SDL_Rect to = {Sint16(centre_x - source->w / 2), Sint16(centre_y - source->h / 2), Uint16(source->w),
-                   Uint16(source->h)};
-    return SDL_UpperBlit(source, nullptr, target, &to);
+    return blit_whole_at(target, source, 0LL + centre_x - source->w / 2, 0LL + centre_y - source->h / 2);
 }
 
 extern "C" int screenshot_save(SDL_Surface *surface)

@@ -2,6 +2,7 @@
 // step reports, render a line in one of three qualities, and draw it centred
 // on a point, with or without a one-pixel shadow.
 
+#include "blit.h"    // blit_whole_at: a text placed in full width
 #include "vantrel.h"
 
 #include <stdio.h>  // printf, puts: the step reports
@@ -19,23 +20,12 @@ SDL_Color colour_of(SDL_PixelFormat *format, Uint32 pixel)
     return colour;
 }
 
-// Blits all of `source` with its top-left corner at (left, top); the blit clips.
-void blit_at(SDL_Surface *target, SDL_Surface *source, int left, int top, int w, int h)
-{
-    SDL_Rect where;
-    where.x = Sint16(left);
-    where.y = Sint16(top);
-    where.w = Uint16(w);
-    where.h = Uint16(h);
-    SDL_UpperBlit(source, nullptr, target, &where);
-}
-
 // Draws a rendered text centred on (x, y); nothing when it did not render.
 void draw_centered(SDL_Surface *target, SDL_Surface *rendered, int x, int y)
 {
     if (!rendered)
         return;
-    blit_at(target, rendered, x - rendered->w / 2, y - rendered->h / 2, rendered->w, rendered->h);
+    blit_whole_at(target, rendered, 0LL + x - rendered->w / 2, 0LL + y - rendered->h / 2);
     SDL_FreeSurface(rendered);
 }
 
@@ -131,11 +121,11 @@ extern "C" void text_draw_blended_shadowed(SDL_Surface *target, TTF_Font *font, 
     // Both blits take the text's own size; the text lies one pixel up and left.
     int w = front->w;
     int h = front->h;
-    int left = x - w / 2;
-    int top = y - h / 2;
+    long long left = 0LL + x - w / 2;
+    long long top = 0LL + y - h / 2;
     if (back)
-        blit_at(target, back, left, top, w, h);
-    blit_at(target, front, left - 1, top - 1, w, h);
+        blit_whole_at(target, back, left, top);
+    blit_whole_at(target, front, left - 1, top - 1);
     SDL_FreeSurface(front);
     if (back)
         SDL_FreeSurface(back);

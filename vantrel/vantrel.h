@@ -58,12 +58,16 @@ void video_set_gamma(float red, float green, float blue);      /* display gamma;
 void cursor_show(int flag);                                    /* shows (non-zero) or hides the mouse cursor */
 void cursor_warp(Uint16 x, Uint16 y);                          /* moves the cursor, while it is shown */
 void cursor_get_position(int *x, int *y);                      /* the cursor position, while it is shown */
+/* The blits take whole ints too: a part beyond SDL_Rect's 16 bits is clipped first, never wrapped. */
 int surface_blit_part(SDL_Surface *target, SDL_Surface *source, int target_x, int target_y, int source_x, int source_y, int width, int height); /* a source rectangle to (target_x, target_y) */
 int surface_blit_clipped(SDL_Surface *target, SDL_Surface *source, int x, int y); /* the whole source at (x, y), cut to the target */
 int surface_blit_centered(SDL_Surface *target, SDL_Surface *source, int centre_x, int centre_y); /* the whole source centred on a point */
 int screenshot_save(SDL_Surface *surface);                     /* BMP under the first free screenshot000-999.bmp; 0, or -1 */
 
 /* ---- Drawing, rotation and zoom ----------------------------------------- */
+/* Coordinates are whole ints: a shape reaching beyond SDL_gfx's 16 bits is cut
+   to the target, never wrapped; 0 when none of it shows, -1 for an ellipse
+   that crosses the target with a centre or radius beyond 16 bits. */
 
 int draw_line_aa(SDL_Surface *target, int x1, int y1, int x2, int y2, Uint32 colour); /* anti-aliased line; colours are 0xRRGGBBAA */
 int draw_rect(SDL_Surface *target, int x, int y, int w, int h, Uint32 colour);        /* outline, (x, y) to (x + w, y + h) inclusive */

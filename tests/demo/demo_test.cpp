@@ -165,7 +165,7 @@ struct QuitCase {
     const char *name;
     int quit_frame;
     Mix_Fading fading; // when music_free is called
-    bool waits;        // music_free takes a second or more
+    bool waits;        // music_free lasts a second of mixing or more
 };
 
 const QuitCase kQuitCases[] = {
@@ -189,7 +189,8 @@ TEST_P(DemoQuitTest, CleanUpFadesOnlyMusicThatHasFadedIn)
     const harness::MusicFree &freed = harness::music_free_seen();
     ASSERT_TRUE(freed.called);
     EXPECT_EQ(freed.fading, c.fading);
-    EXPECT_EQ(freed.ms >= 1000, c.waits) << freed.ms << " ms";
+    // The demo mixes 4096 samples at 22050 Hz a step, 185 ms of sound.
+    EXPECT_EQ(freed.steps * 185 >= 1000, c.waits) << freed.steps << " mixing steps";
     EXPECT_FALSE(Mix_PlayingMusic());
     EXPECT_TRUE(harness::handed_over());
 }

@@ -8,6 +8,7 @@
 
 #include <stdlib.h> // strtol: script numbers
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -38,6 +39,9 @@ int flipped = 0;
 Uint32 last_poll_ms = 0;
 Uint32 flip_ms = 0;
 MusicFree music_freed = {false, MIX_NO_FADING, 0};
+// The mixer's own clock, counted on SDL's audio thread while music_free runs:
+// a wait for a fade lasts mixing steps, however loaded the machine is.
+std::atomic<int> mixing_steps{0};
 Uint32 menu_ms = 0;
 bool menu_called = false;
 
@@ -240,9 +244,11 @@ void __wrap_music_free(Mix_Music *music)
 {
     music_freed.called = true;
     music_freed.fading = Mix_FadingMusic();
-    Uint32 start = SDL_GetTicks();
+    mixing_steps = 0;
+    Mix_SetPostMix([](void *, Uint8 *, int) { ++mixing_steps; }, nullptr);
     __real_music_free(music);
-    music_freed.ms = SDL_GetTicks() - start;
+    Mix_SetPostMix(nullptr, nullptr);
+    music_freed.steps = mixing_steps;
 }
 
 int __wrap_hw_return_to_menu(void)

@@ -44,7 +44,7 @@ struct ImageStep {
 struct MusicFree {
     bool called;
     Mix_Fading fading;
-    Uint32 ms;
+    int steps;  // the mixer's mixing steps while the call ran
 };
 
 void schedule(const Command &command);

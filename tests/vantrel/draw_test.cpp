@@ -6,7 +6,9 @@
 #include "vantrel.h"
 
 #include <array>
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,11 +101,18 @@ const BoxCase kBoxCases[] = {
     {"SizeZeroIsOnePixel", false, 7, 9, 0, 0, {{7, 9, 7, 9, 1}}},
     {"RectangleCoversBothCorners", true, 10, 10, 5, 3, {{10, 10, 15, 13, 1}, {11, 11, 14, 12, 0}}},
     {"ScreenSizeFillsItAll", false, 0, 0, 320, 240, {{0, 0, 319, 239, 1}}},
-    {"CoordinatesKeepTheirLowest16Bits", false, 65536 + 20, -65536 + 30, 0, 0, {{20, 30, 20, 30, 1}}},
-    // 32760 + 32786 = 65546 reaches SDL_gfx as 10: columns 10 to 32760, clipped.
-    {"SumIsCutAfterTheAddition", false, 32760, 5, 32786, 0, {{10, 5, 319, 5, 1}}},
-    // 32768 reaches SDL_gfx as -32768, and 32768 + 32770 as 2.
-    {"At32768IsNegative", false, 32768, 8, 32770, 1, {{0, 8, 2, 9, 1}}},
+    // Beyond 16 bits nothing wraps back into the surface.
+    {"BeyondSixteenBitsDrawsNothing", false, 65536 + 20, -65536 + 30, 0, 0, {}},
+    {"AtXOf65546DrawsNothing", false, 65546, 10, 5, 5, {}},
+    // 32760 + 32786 = 65546: columns 32760 to 65546, all beyond the surface.
+    {"EndBeyondSixteenBitsDoesNotWrap", false, 32760, 5, 32786, 0, {}},
+    {"At32768DrawsNothing", false, 32768, 8, 32770, 1, {}},
+    {"FromIntMinEndsBeforeTheSurface", false, INT_MIN, 0, INT_MAX, 3, {}},
+    // Partly inside: the visible part, as a box within 16 bits draws it.
+    {"StartBeforeSixteenBits", false, -70000, 5, 70010, 3, {{0, 5, 10, 8, 1}}},
+    {"EndBeyondSixteenBits", false, 10, 20, 100000, 100000, {{10, 20, 319, 239, 1}}},
+    {"OutlineStartBeforeSixteenBits", true, -70000, 5, 70010, 3, {{0, 5, 10, 5, 1}, {0, 8, 10, 8, 1}, {10, 5, 10, 8, 1}}},
+    {"OutlineToIntMax", true, 10, 20, INT_MAX, 100, {{10, 20, 319, 20, 1}, {10, 120, 319, 120, 1}, {10, 20, 10, 120, 1}}},
     {"CutByTheSurface", true, 300, 230, 30, 30, {{300, 230, 319, 230, 1}, {300, 230, 300, 239, 1}}},
 };
 
@@ -150,6 +159,7 @@ const BorderCase kBorderCases[] = {
     {"Thickness0", 100, 50, 40, 40, 0},
     {"Thickness3Wide", 20, 30, 60, 10, 3},
     {"CutAtTheTopLeft", 1, 1, 10, 10, 4},
+    {"ThicknessBeyondSixteenBits", 100, 50, 40, 40, 70000},
 };
 
 void PrintTo(const BorderCase &c, std::ostream *os)
@@ -248,7 +258,6 @@ const EquilateralCase kEquilateralCases[] = {
     {"Side50", 230, 100, 50, {205, 121, 255, 121, 230, 79}},
     {"Side15", 100, 100, 15, {93, 106, 107, 106, 100, 94}},
     {"Side7", 10, 10, 7, {7, 13, 13, 13, 10, 7}},
-    {"CentreWraps", 65536 + 230, 100 - 65536, 50, {205, 121, 255, 121, 230, 79}},
 };
 
 void PrintTo(const EquilateralCase &c, std::ostream *os)
@@ -282,6 +291,110 @@ TEST_P(Equilateral, OutlineHasTheSameCorners)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Equilateral, testing::ValuesIn(kEquilateralCases),
                          [](const testing::TestParamInfo<EquilateralCase> &info) { return info.param.name; });
+
+// ---- Coordinates beyond 16 bits ------------------------------------------------------
+
+// A call whose coordinates reach beyond SDL_gfx's 16 bits, and a drawing within
+// 16 bits of what it must show on a 320 by 240 surface (none: nothing at all).
+struct FarCase {
+    const char *name;
+    std::function<int(SDL_Surface *)> draw;
+    int result;
+    std::function<void(SDL_Surface *)> same_as;
+};
+
+void whole_surface(SDL_Surface *s)
+{
+    draw_box(s, 0, 0, 319, 239, kRed);
+}
+
+const FarCase kFarCases[] = {
+    // Lines are cut where they leave the surface, never at a wrapped end.
+    {"LineToX196618", [](SDL_Surface *s) { return draw_line_aa(s, 0, 10, 196618, 10, kRed); }, 0,
+     [](SDL_Surface *s) { draw_line_aa(s, 0, 10, 400, 10, kRed); }},
+    {"LineFromFarAbove", [](SDL_Surface *s) { return draw_line_aa(s, 20, -100000, 20, 100, kRed); }, 0,
+     [](SDL_Surface *s) { draw_line_aa(s, 20, -50, 20, 100, kRed); }},
+    {"LineKeepsItsSlope", [](SDL_Surface *s) { return draw_line_aa(s, 10, 20, 10 + 3 * 65536, 20 + 65536, kRed); }, 0,
+     [](SDL_Surface *s) { draw_line_aa(s, 10, 20, 610, 220, kRed); }},
+    {"LineAcrossFromBothSides", [](SDL_Surface *s) { return draw_line_aa(s, -100000, -100000, 100000, 100000, kRed); },
+     0, [](SDL_Surface *s) { draw_line_aa(s, -50, -50, 400, 400, kRed); }},
+    {"LineFromIntMinToIntMax", [](SDL_Surface *s) { return draw_line_aa(s, INT_MIN, 5, INT_MAX, 5, kRed); }, 0,
+     [](SDL_Surface *s) { draw_line_aa(s, -10, 5, 400, 5, kRed); }},
+    {"LineWhollyBeyond", [](SDL_Surface *s) { return draw_line_aa(s, 65546, 10, 65636, 10, kRed); }, 0, nullptr},
+    // Circles and ellipses: none of them seen, or all that the surface shows.
+    {"CircleOfRadius65539", [](SDL_Surface *s) { return draw_circle_aa(s, 160, 120, 65539, kRed); }, 0, nullptr},
+    {"FilledCircleOfRadius65539", [](SDL_Surface *s) { return draw_filled_circle(s, 160, 120, 65539, kRed); }, 0,
+     whole_surface},
+    {"FilledEllipseAroundTheSurface",
+     [](SDL_Surface *s) { return draw_filled_ellipse(s, 160, 120, 70000, 100000, kRed); }, 0, whole_surface},
+    {"EllipseAroundTheSurface", [](SDL_Surface *s) { return draw_ellipse_aa(s, 160, 120, 70000, 100000, kRed); }, 0,
+     nullptr},
+    {"FilledCircleCentreBeyond", [](SDL_Surface *s) { return draw_filled_circle(s, 65536 + 160, 120, 50, kRed); },
+     0, nullptr},
+    {"CircleCentreBeyond", [](SDL_Surface *s) { return draw_circle_aa(s, 160, 65536 + 120, 50, kRed); }, 0, nullptr},
+    // SDL_gfx cannot draw these, and the call says so rather than draw another shape.
+    {"EllipseCrossingTheSurfaceWithARadiusBeyond",
+     [](SDL_Surface *s) { return draw_filled_ellipse(s, 160, 120, 65539, 10, kRed); }, -1, nullptr},
+    {"RadiusBelowSixteenBits", [](SDL_Surface *s) { return draw_filled_circle(s, 160, 120, -65536 + 5, kRed); }, -1,
+     nullptr},
+    // Triangles are cut to the surface.
+    {"FilledTriangleReachingFar",
+     [](SDL_Surface *s) { return draw_filled_triangle(s, 10, 10, 196618, 10, 10, 196618, kRed); }, 0,
+     [](SDL_Surface *s) { draw_filled_triangle(s, 10, 10, 700, 10, 10, 700, kRed); }},
+    {"TriangleReachingFar", [](SDL_Surface *s) { return draw_triangle_aa(s, 10, 10, 196618, 10, 10, 196618, kRed); },
+     0, [](SDL_Surface *s) { draw_triangle_aa(s, 10, 10, 700, 10, 10, 700, kRed); }},
+    {"FilledTriangleWhollyBeyond",
+     [](SDL_Surface *s) { return draw_filled_triangle(s, 65546, 10, 65556, 10, 65546, 20, kRed); }, 0, nullptr},
+    {"TriangleWhollyBeyond",
+     [](SDL_Surface *s) { return draw_triangle_aa(s, 65546, 10, 65556, 10, 65546, 20, kRed); }, 0, nullptr},
+    {"EquilateralCentreBeyond",
+     [](SDL_Surface *s) { return draw_equilateral_triangle_aa(s, 65536 + 230, 100 - 65536, 50, kRed); }, 0, nullptr},
+    {"FilledEquilateralCentreBeyond",
+     [](SDL_Surface *s) { return draw_filled_equilateral_triangle(s, 65536 + 230, 100 - 65536, 50, kRed); }, 0,
+     nullptr},
+    // A side of 46341 or more squares past an int.
+    {"FilledEquilateralOfSide46341",
+     [](SDL_Surface *s) { return draw_filled_equilateral_triangle(s, 160, 120, 46341, kRed); }, 0, whole_surface},
+    {"FilledEquilateralOfSideIntMax",
+     [](SDL_Surface *s) { return draw_filled_equilateral_triangle(s, 160, 120, INT_MAX, kRed); }, 0, whole_surface},
+    {"EquilateralOfSideIntMax",
+     [](SDL_Surface *s) { return draw_equilateral_triangle_aa(s, 160, 120, INT_MAX, kRed); }, 0, nullptr},
+};
+
+void PrintTo(const FarCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Far : public DrawTest, public testing::WithParamInterface<FarCase> {};
+
+TEST_P(Far, DrawsWhatAnUnboundedDrawingShows)
+{
+    const FarCase &c = GetParam();
+    SurfacePtr s = canvas();
+    SurfacePtr want = canvas();
+    EXPECT_EQ(c.draw(s.get()), c.result);
+    if (c.same_as)
+        c.same_as(want.get());
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (at(s.get(), x, y) != at(want.get(), x, y) && wrong++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << at(s.get(), x, y)
+                              << ", not 0x" << at(want.get(), x, y);
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Far, testing::ValuesIn(kFarCases),
+                         [](const testing::TestParamInfo<FarCase> &info) { return info.param.name; });
+
+TEST_F(DrawTest, ShapeTooLargeToDrawSaysWhy)
+{
+    SurfacePtr s = canvas();
+    SDL_ClearError();
+    EXPECT_EQ(draw_circle_aa(s.get(), -40000, 120, 40100, kRed), -1);
+    EXPECT_STRNE(SDL_GetError(), "");
+}
 
 // ---- Rotation and zoom ----------------------------------------------------------------
 

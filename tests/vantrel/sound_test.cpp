@@ -9,25 +9,47 @@
 #include "vantrel.h"
 #include "wrap_media.h"
 
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Milliseconds that `fn` took. The calls timed here wait for the mixer's
-// fades, so a broken fade rule must not make them wait for ever.
-long elapsed_ms(const std::function<void()> &fn)
+// The SDL_Delay calls that `fn` made. The calls checked here wait for the
+// mixer's fades, so a broken fade rule must not make them wait for ever.
+std::vector<Uint32> delays_of(const std::function<void()> &fn)
 {
-    auto start = std::chrono::steady_clock::now();
+    delay_watch::clear();
     within(std::chrono::seconds(10), fn);
-    auto took = std::chrono::steady_clock::now() - start;
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+    return delay_watch::calls();
 }
 
-// Quicker than the 100 ms wait, with room for a loaded machine.
-const long kAtOnceMs = 90;
-const long kWaitMs = 95;
+// The mixer's own clock: the mixing steps that SDL's audio thread has run. A
+// fade or a time limit advances with them, however loaded the machine is.
+std::atomic<int> mixing_steps{0};
+
+void count_step(void *, Uint8 *, int)
+{
+    ++mixing_steps;
+}
+
+// Waits, by wall time as long as a very loaded machine may need, until
+// `done` holds; the mixing steps that ran meanwhile.
+int steps_until(const std::function<bool()> &done)
+{
+    int start = mixing_steps;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < give_up)
+        SDL_Delay(10);
+    EXPECT_TRUE(done()) << "not within 30 s";
+    return mixing_steps - start;
+}
+
+// audio_init(22050, 2, 1024): a mixing step is 1024 samples, 46 ms of sound.
+constexpr int kStepMs = 46;
 
 class SoundTest : public SdlTest {
 protected:
@@ -43,6 +65,7 @@ protected:
             audio_allocate_channels(8);
         });
         ASSERT_NE(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+        Mix_SetPostMix(count_step, nullptr);
         beep = Mix_LoadWAV(fixture("beep.wav").c_str());
         tune = Mix_LoadMUS(fixture("tune.wav").c_str());
         mp3 = Mix_LoadMUS(fixture("tune.mp3").c_str());
@@ -183,6 +206,13 @@ TEST_P(SoundPlay, NullSamplePrintsOneError)
     EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
+TEST_P(SoundPlay, ChannelBelowMinusOnePrintsOneError)
+{
+    for (int channel : {-2, INT_MIN})
+        EXPECT_EQ(capture_stdout([&] { GetParam().play(beep, channel); }), "Error playing channel.\n") << channel;
+    EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Calls, SoundPlay, testing::ValuesIn(kPlayCases),
                          [](const testing::TestParamInfo<PlayCase> &info) { return info.param.name; });
 
@@ -190,8 +220,7 @@ TEST_F(SoundTest, TimedSampleStopsAtItsLimit)
 {
     sound_play_timed(beep, 2, -1, 100);
     EXPECT_EQ(Mix_Playing(2), 1);
-    SDL_Delay(400);
-    EXPECT_EQ(Mix_Playing(2), 0);
+    steps_until([] { return Mix_Playing(2) == 0; });  // it loops for ever without the limit
 }
 
 TEST_F(SoundTest, ChannelCallsPassTheirArgumentsOnSilently)
@@ -219,6 +248,43 @@ TEST_F(SoundTest, ChannelCallsPassTheirArgumentsOnSilently)
     EXPECT_EQ(Mix_FadingChannel(3), MIX_FADING_OUT);
     EXPECT_EQ(Mix_VolumeMusic(-1), 21);
 }
+
+// The mixer takes -1 for all channels, and any other negative number as an
+// index before its table: such a channel is refused and changes nothing.
+struct WildChannelCase {
+    const char *name;
+    void (*call)(int channel);
+};
+
+const WildChannelCase kWildChannelCases[] = {
+    {"SetVolume", [](int channel) { sound_set_volume(channel, 5); }},
+    {"Pause", sound_pause},
+    {"Halt", sound_halt},
+    {"FadeOut", [](int channel) { sound_fade_out(channel, 10); }},
+};
+
+void PrintTo(const WildChannelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WildChannel : public SoundTest, public testing::WithParamInterface<WildChannelCase> {};
+
+TEST_P(WildChannel, IsRefusedAndChangesNothing)
+{
+    sound_play(beep, 0, -1);
+    sound_play(beep, 7, -1);
+    for (int channel : {-2, -100000, INT_MIN}) {
+        EXPECT_EQ(capture_stdout([&] { GetParam().call(channel); }), "") << channel;
+        EXPECT_EQ(Mix_Playing(-1), 2) << channel;
+        EXPECT_EQ(Mix_Paused(-1), 0) << channel;
+        EXPECT_EQ(Mix_FadingChannel(0), MIX_NO_FADING) << channel;
+        EXPECT_EQ(Mix_Volume(-1, -1), MIX_MAX_VOLUME) << channel;  // the average of all channels
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, WildChannel, testing::ValuesIn(kWildChannelCases),
+                         [](const testing::TestParamInfo<WildChannelCase> &info) { return info.param.name; });
 
 TEST_F(SoundTest, FreeingAPlayingSampleTakesItOffItsChannels)
 {
@@ -350,28 +416,29 @@ TEST_F(SoundTest, FadeInStartsAFadeIn)
 TEST_F(SoundTest, FadeOutOfPlayingMusicReturnsAtOnce)
 {
     Mix_PlayMusic(tune, -1);
-    long took = 0;
-    EXPECT_EQ(capture_stdout([&] { took = elapsed_ms([] { music_fade_out(1000); }); }), "");
-    EXPECT_LT(took, kAtOnceMs);
+    int start = mixing_steps;
+    std::vector<Uint32> waits;
+    EXPECT_EQ(capture_stdout([&] { waits = delays_of([] { music_fade_out(1000); }); }), "");
+    EXPECT_TRUE(waits.empty());
     EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
-    SDL_Delay(2000);
-    EXPECT_FALSE(Mix_PlayingMusic()); // the fade's end halted it
+    // The fade's end halted it, after a second of mixing.
+    steps_until([] { return !Mix_PlayingMusic(); });
+    EXPECT_GE(mixing_steps - start, 1000 / kStepMs);
 }
 
 TEST_F(SoundTest, SecondFadeOutWaitsAndLeavesTheFadeAsItIs)
 {
     Mix_PlayMusic(tune, -1);
     music_fade_out(300);
-    EXPECT_GE(elapsed_ms([] { music_fade_out(5000); }), kWaitMs);
-    // Still the 300 ms fade: it has ended well before a 5 s fade would.
-    SDL_Delay(1000);
-    EXPECT_FALSE(Mix_PlayingMusic());
+    EXPECT_EQ(delays_of([] { music_fade_out(5000); }), std::vector<Uint32>{100});
+    // Still the 300 ms fade: it ends long before a 5 s fade would.
+    EXPECT_LT(steps_until([] { return !Mix_PlayingMusic(); }), 1000 / kStepMs);
 }
 
 TEST_F(SoundTest, FadeOutDuringAFadeInWaitsAndTheMusicPlaysOn)
 {
     Mix_FadeInMusic(tune, -1, 2000);
-    EXPECT_GE(elapsed_ms([] { music_fade_out(100); }), kWaitMs);
+    EXPECT_EQ(delays_of([] { music_fade_out(100); }), std::vector<Uint32>{100});
     EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_IN);
     SDL_Delay(300);
     EXPECT_TRUE(Mix_PlayingMusic());
@@ -379,17 +446,20 @@ TEST_F(SoundTest, FadeOutDuringAFadeInWaitsAndTheMusicPlaysOn)
 
 TEST_F(SoundTest, FadeOutWithoutMusicReturnsAtOnce)
 {
-    long took = 0;
-    EXPECT_EQ(capture_stdout([&] { took = elapsed_ms([] { music_fade_out(1000); }); }), "");
-    EXPECT_LT(took, kAtOnceMs);
+    std::vector<Uint32> waits;
+    EXPECT_EQ(capture_stdout([&] { waits = delays_of([] { music_fade_out(1000); }); }), "");
+    EXPECT_TRUE(waits.empty());
 }
 
 TEST_F(SoundTest, FreeAfterFadeOutWaitsForTheFadeToEnd)
 {
     Mix_Music *music = Mix_LoadMUS(fixture("tune.wav").c_str());
     Mix_PlayMusic(music, -1);
+    int start = mixing_steps;
     music_fade_out(2000);
-    EXPECT_GE(elapsed_ms([&] { music_free(music); }), 1500);
+    within(std::chrono::seconds(30), [&] { music_free(music); });
+    // It returned only once the mixer had run the whole fade.
+    EXPECT_GE(mixing_steps - start, 2000 / kStepMs);
     EXPECT_FALSE(Mix_PlayingMusic());
 }
 
@@ -434,8 +504,7 @@ TEST_F(SoundTest, SetPositionMovesThePlayingMusic)
     // it would from its start.
     Mix_PlayMusic(mp3, 0);
     music_set_position(5.0);
-    SDL_Delay(2500);
-    EXPECT_FALSE(Mix_PlayingMusic());
+    EXPECT_LT(steps_until([] { return !Mix_PlayingMusic(); }), 3000 / kStepMs);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -272,6 +273,7 @@ const NoVideoPixelCase kNoVideoPixelCases[] = {
     {"PlainSoftwareSurface", 0, 0, true},
     {"PixelOffset", 0, 1, true},
     {"AsyncBlit", SDL_ASYNCBLIT, 0, false},
+    {"HardwareSurface", SDL_HWSURFACE, 0, false},
 };
 
 void PrintTo(const NoVideoPixelCase &c, std::ostream *os)
@@ -374,14 +376,45 @@ TEST_F(SurfaceTest, BlitPartCopiesTheSourceRectangle)
     EXPECT_EQ(b.to.y, 1);
 }
 
-TEST_F(SurfaceTest, BlitPartCutsEveryFieldTo16Bits)
+// A source rectangle whose fields do not fit SDL_Rect: what must be drawn of
+// it, with a source 50 by 10 and a target 40 by 8 (a width of 0: nothing).
+struct FarPartCase {
+    const char *name;
+    int tx, ty, sx, sy, w, h;
+    int drawn[6];  // tx, ty, sx, sy, w, h of the block drawn
+};
+
+const FarPartCase kFarPartCases[] = {
+    {"AtX65541", 65541, 1, 0, 0, 10, 3, {0, 0, 0, 0, 0, 0}},
+    {"EveryFieldBeyond16Bits", 65536 + 20, 65536 + 1, 65536 + 30, -65536 + 2, 65536 + 10, 65536 + 3, {0, 0, 0, 0, 0, 0}},
+    {"SourceBeyond16Bits", 0, 0, 65536 + 30, 2, 10, 3, {0, 0, 0, 0, 0, 0}},
+    {"TargetBeforeIntMinEnds", INT_MIN, 0, 0, 0, INT_MAX, 3, {0, 0, 0, 0, 0, 0}},
+    {"NegativeWidth", 5, 0, 0, 0, -1, 3, {0, 0, 0, 0, 0, 0}},
+    {"NegativeHeight", 5, 0, 0, 0, 10, -65536 + 3, {0, 0, 0, 0, 0, 0}},
+    // Partly inside: cut by the target and the source as a blit within 16 bits is.
+    {"SizeBeyond16Bits", 5, 1, 0, 0, 65536 + 3, 65536 + 2, {5, 1, 0, 0, 35, 7}},
+    {"SizeIntMax", 5, 1, 2, 3, INT_MAX, INT_MAX, {5, 1, 2, 3, 35, 7}},
+};
+
+void PrintTo(const FarPartCase &c, std::ostream *os)
 {
+    *os << c.name;
+}
+
+class FarBlitPart : public SurfaceTest, public testing::WithParamInterface<FarPartCase> {};
+
+TEST_P(FarBlitPart, DrawsOnlyWhatFallsInside)
+{
+    const FarPartCase &c = GetParam();
     SurfacePtr source = numbered_source(50, 10);
     SurfacePtr target = blank_target(40, 8);
-    EXPECT_EQ(surface_blit_part(target.get(), source.get(), 65536 + 20, 65536 + 1, 65536 + 30, -65536 + 2,
-                                65536 + 10, 65536 + 3), 0);
-    expect_block(target.get(), 20, 1, 30, 2, 10, 3);
+    EXPECT_EQ(surface_blit_part(target.get(), source.get(), c.tx, c.ty, c.sx, c.sy, c.w, c.h), 0);
+    const int *d = c.drawn;
+    expect_block(target.get(), d[0], d[1], d[2], d[3], d[4], d[5]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FarBlitPart, testing::ValuesIn(kFarPartCases),
+                         [](const testing::TestParamInfo<FarPartCase> &info) { return info.param.name; });
 
 // The source `source_len` long placed at `pos` along one axis of a target 320 long.
 struct ClipCase {
@@ -390,7 +423,7 @@ struct ClipCase {
     int pos;
     int target_pos;  // what the call hands to SDL
     int source_pos;
-    int len;         // as handed over; 0 or less draws nothing
+    int len;         // as handed over; 0 draws nothing
 };
 
 const ClipCase kClipCases[] = {
@@ -402,9 +435,9 @@ const ClipCase kClipCases[] = {
     {"WiderBefore80", 400, -80, 0, 80, 320},
     {"WiderBefore30", 400, -30, 0, 30, 320},
     {"AtTheTargetEnd", 100, 320, 320, 0, 0},
-    {"BeyondTheTargetEnd", 100, 400, 400, 0, -80},
+    {"BeyondTheTargetEnd", 100, 400, 400, 0, 0},
     {"EndingAtZero", 100, -100, 0, 100, 0},
-    {"EndingBeforeZero", 100, -150, 0, 150, -50},
+    {"EndingBeforeZero", 100, -150, 0, 150, 0},
 };
 
 void PrintTo(const ClipCase &c, std::ostream *os)
@@ -447,6 +480,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlitClipped, testing::Combine(testing::ValuesIn(
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "AlongY" : "AlongX");
                          });
+
+// A whole source 100 by 3 placed beyond 16 bits draws nothing on a target
+// 320 by 3, and wraps nowhere.
+struct FarWholeCase {
+    const char *name;
+    int (*blit)(SDL_Surface *, SDL_Surface *, int, int);
+    int x, y;
+};
+
+const FarWholeCase kFarWholeCases[] = {
+    {"ClippedAt65541", surface_blit_clipped, 65541, 0},
+    {"ClippedAtIntMax", surface_blit_clipped, INT_MAX, 0},
+    {"ClippedAtIntMin", surface_blit_clipped, INT_MIN, 0},
+    {"ClippedBeforeMinus65536", surface_blit_clipped, -65536 - 30, 0},
+    {"ClippedAtRowIntMin", surface_blit_clipped, 0, INT_MIN},
+    {"CenteredAt65541", surface_blit_centered, 65541 + 50, 1},
+    {"CenteredAtIntMin", surface_blit_centered, INT_MIN, 1},
+    {"CenteredAtIntMax", surface_blit_centered, INT_MAX, 1},
+    {"CenteredAtRowIntMin", surface_blit_centered, 50, INT_MIN},
+};
+
+void PrintTo(const FarWholeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FarWholeBlit : public SurfaceTest, public testing::WithParamInterface<FarWholeCase> {};
+
+TEST_P(FarWholeBlit, DrawsNothing)
+{
+    const FarWholeCase &c = GetParam();
+    SurfacePtr source = numbered_source(100, 3);
+    SurfacePtr target = blank_target(320, 3);
+    EXPECT_EQ(c.blit(target.get(), source.get(), c.x, c.y), 0);
+    expect_block(target.get(), 0, 0, 0, 0, 0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FarWholeBlit, testing::ValuesIn(kFarWholeCases),
+                         [](const testing::TestParamInfo<FarWholeCase> &info) { return info.param.name; });
+
+TEST_F(SurfaceTest, FarBlitStillFailsOnALockedSurface)
+{
+    SurfacePtr source = numbered_source(10, 10);
+    SurfacePtr target = blank_target(20, 20);
+    ASSERT_EQ(SDL_LockSurface(source.get()), 0);
+    EXPECT_LT(surface_blit_part(target.get(), source.get(), 65541, 0, 0, 0, 5, 5), 0);
+    EXPECT_LT(surface_blit_clipped(target.get(), source.get(), INT_MAX, 0), 0);
+    EXPECT_LT(surface_blit_centered(target.get(), source.get(), INT_MIN, 5), 0);
+    SDL_UnlockSurface(source.get());
+}
 
 TEST_F(SurfaceTest, BlitClippedIsNarrowedByTheClipRectangle)
 {
@@ -727,6 +810,16 @@ TEST_P(FailedSave, ReturnsMinusOneAndRemovesOnlyItsOwnFile)
     EXPECT_EQ(screenshot_save(s.get()), 0) << SDL_GetError();
     EXPECT_EQ(files(), (std::set<std::string>{shot(0), shot(1)}));
     EXPECT_EQ(contents(shot(1)).substr(0, 2), "BM");
+}
+
+TEST_F(ScreenshotTest, FailedSaveLeavesAFileThatTookItsNameMeanwhile)
+{
+    SurfacePtr s = numbered_source(40, 20);
+    file_faults::fill_next_file_after(100);
+    file_faults::replace_file_when_full("another program's file");
+    EXPECT_EQ(screenshot_save(s.get()), -1);
+    EXPECT_EQ(contents(shot(0)), "another program's file");
+    EXPECT_EQ(files(), (std::set<std::string>{shot(0), shot(0) + ".moved"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailedSave, testing::ValuesIn(kFailedSaves),

@@ -8,6 +8,7 @@
 #include "vantrel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -44,6 +45,7 @@ class TextTest : public SdlTest {
 protected:
     SDL_Surface *target = nullptr;    // what the call under test draws on
     SDL_Surface *reference = nullptr; // what the test draws by hand
+    TTF_Font *font_ = nullptr;
 
     void SetUp() override
     {
@@ -251,6 +253,27 @@ TEST_F(TextTest, EmptyTextRendersAndDrawsNothing)
 TEST_F(TextTest, NullFontRendersAndDrawsNothing)
 {
     expect_nothing_rendered(nullptr, target, "Vantrel");
+}
+
+TEST_F(TextTest, CentreBeyondSixteenBitsDrawsNothing)
+{
+    // Each draw call centred on (x, y).
+    const std::vector<std::function<void(int, int)>> draws = {
+        [&](int x, int y) { text_draw_solid_centered(target, font_, "Vantrel", x, y, kWhite565); },
+        [&](int x, int y) { text_draw_shaded_centered(target, font_, "Vantrel", x, y, kWhite565, kBlue565); },
+        [&](int x, int y) { text_draw_blended_centered(target, font_, "Vantrel", x, y, kWhite565); },
+        [&](int x, int y) { text_draw_blended_shadowed(target, font_, "Vantrel", x, y, kWhite565, kRed565); },
+    };
+    font_ = open(20);
+    const std::pair<int, int> centres[] = {{65536 + 160, 15}, {160, 65536 + 15}, {INT_MIN, 15}, {INT_MAX, 15},
+                                           {160, INT_MIN}};
+    for (auto [x, y] : centres)
+        for (size_t i = 0; i < draws.size(); ++i) {
+            SDL_FillRect(target, nullptr, 0);
+            draws[i](x, y);
+            EXPECT_EQ(pixels(target), std::vector<Uint16>(320 * 40, 0)) << "call " << i << " at (" << x << ", " << y << ")";
+        }
+    TTF_CloseFont(font_);
 }
 
 TEST_F(TextTest, NullTargetDrawsNothing)

@@ -8,6 +8,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 std::vector<surface_watch::Blit> recorded_blits;
@@ -17,6 +20,8 @@ bool fill_next_file;
 size_t room_left;  // bytes the full stream still takes
 int (*stream_write)(SDL_RWops *, const void *, int, int);  // the real stream's write
 bool gamma_succeeds;
+std::string full_file;         // the name the full stream writes to
+const char *replacement;       // what takes its place once it is full; null: nothing
 
 // A write that fits in the room left goes to the file; any other is refused
 // whole, as a full disk refuses it.
@@ -25,6 +30,14 @@ int write_until_full(SDL_RWops *stream, const void *data, int size, int count)
     size_t bytes = size_t(size) * size_t(count);
     if (bytes > room_left) {
         room_left = 0;
+        if (replacement) {
+            std::rename(full_file.c_str(), (full_file + ".moved").c_str());
+            if (FILE *f = std::fopen(full_file.c_str(), "wb")) {
+                std::fputs(replacement, f);
+                std::fclose(f);
+            }
+            replacement = nullptr;
+        }
         return 0;
     }
     room_left -= bytes;
@@ -58,6 +71,11 @@ void fill_next_file_after(size_t bytes)
 {
     fill_next_file = true;
     room_left = bytes;
+}
+
+void replace_file_when_full(const char *text)
+{
+    replacement = text;
 }
 
 } // namespace file_faults
@@ -132,6 +150,7 @@ SDL_RWops *__wrap_SDL_RWFromFile(const char *file, const char *mode)
     SDL_RWops *stream = __real_SDL_RWFromFile(file, mode);
     if (stream && fill_next_file) {
         fill_next_file = false;
+        full_file = file;
         stream_write = stream->write;
         stream->write = write_until_full;
     }

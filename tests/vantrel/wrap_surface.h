@@ -33,6 +33,9 @@ namespace file_faults {
 
 void fail_next_open();  // the library's next SDL_RWFromFile returns null
 void fill_next_file_after(size_t bytes);  // the next stream it opens takes `bytes`, then refuses every write (a full disk)
+// At the full stream's first refused write, another program moves the file
+// away (to its name plus ".moved") and puts a file holding `text` in its place.
+void replace_file_when_full(const char *text);
 
 } // namespace file_faults
 
