@@ -5,6 +5,10 @@
 // Each window is a memfd sized to the window (rounded up to a page), so every
 // mapping of it, from either subsystem, and the model's own view share bytes.
 // The model starts at its first use in a process; the script starts then too.
+// Its state that has a destructor is made with `new` and never destroyed: a
+// thread may still be inside the model while the process exits (main returns
+// or calls exit while another thread draws), and a process forked from one
+// with threads must be able to exit; the memory goes with the process.
 #include "mmsp2_model.h"
 #include "mmsp2_io_regs.h"
 #include "model.h"
@@ -26,7 +30,7 @@ namespace {
 
 std::recursive_mutex &model_mutex()
 {
-    static std::recursive_mutex mutex;
+    static std::recursive_mutex &mutex = *new std::recursive_mutex;
     return mutex;
 }
 
@@ -37,11 +41,11 @@ std::array<Window, 4> windows = {{
     {mmsp2::IO_BASE, mmsp2::IO_SIZE, -1, nullptr},
     {mmsp2::BLITTER_BASE, mmsp2::BLITTER_SIZE, -1, nullptr},
 }};
-std::map<std::string, int> armed_faults;
-std::vector<mmsp2_access> trace;
+std::map<std::string, int> &armed_faults = *new std::map<std::string, int>;
+std::vector<mmsp2_access> &trace = *new std::vector<mmsp2_access>;
 unsigned long trace_overflow;
 unsigned long violations;
-std::string violation_reason;
+std::string &violation_reason = *new std::string;
 
 size_t page_rounded(size_t size)
 {

@@ -75,6 +75,13 @@ unsigned long mmsp2_display_frames(void);
  * size (mmsp2_display_save_png's pixels); 0, or -1 when `size` is too small. */
 int mmsp2_display_pixels(uint8_t *rgb, size_t size);
 
+/* Stops the clock that the script's time commands count at `ms` milliseconds
+ * from the model's start; it then moves only by further calls. Commands due
+ * by then run on the model's thread, as at their time, or at a /dev/GPIO read
+ * or frame that comes first. Made as the first call into the model, it takes
+ * the host's clock out of a test altogether. */
+void mmsp2_set_script_time(unsigned long ms);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,7 +5,10 @@
 // One command a line; `#` at the start of a line or after white space starts
 // a comment (a `#` inside a word, such as a snapshot path, is part of it):
 //   FRAME press N | FRAME release N | FRAME buttons 0xWORD | FRAME snapshot PATH
-// Numbers are decimal (010 is ten), except the button word, which is hex.
+// White space is the C locale's (space, \t, \n, \v, \f, \r) everywhere: between
+// words, before a comment and at the end of a path. A line holding a NUL byte
+// is malformed. Numbers are decimal (010 is ten), except the button word,
+// which is hex; frames and times go from 0 to 4294967295.
 // N is a button number (0 to 18) as the joystick driver numbers it: word bit n
 // is button n, except that bit 14 is button 15 and bit 15 is button 14. FRAME
 // is a frame number (frame 1 is the first programming of the display start
@@ -14,32 +17,45 @@
 // come: frame commands when their frame latches (display.cpp); time commands
 // at their time on the script's own thread, whatever the program is doing, or
 // at a /dev/GPIO read or frame that comes first (so a read at or after a
-// command's time always sees it). A malformed line, or a script that
+// command's time always sees it). A time command at 0ms runs at the start,
+// with those of frame 0. A malformed line, or a script that
 // cannot be read, stops the program at start with the file, line and reason
 // on stderr. A snapshot that cannot be written is reported on stderr and the
 // run goes on.
 //
 // The thread exists only while a loaded script has time commands: it starts
-// at the end of script_start and is stopped and joined at exit. It sleeps on
-// a lock of its own (timer_mutex) and takes the model's mutex only to run
-// what is due, like any other caller of the model; everything it touches
-// (the command list, the button word, the display registers, the palette and
-// video memory that a snapshot reads) is changed under that mutex by
-// everyone else, bus writes included. Never hold timer_mutex and then take
-// the model's mutex.
+// at the end of script_start, ends after the last one, and is stopped and
+// joined at exit. It sleeps on a lock of its own (timer_mutex) and takes the
+// model's mutex only to look at the commands and run what is due, like any
+// other caller of the model; everything it touches (the command list, the
+// button word, the display registers, the palette and video memory that a
+// snapshot reads) is changed under that mutex by everyone else, bus writes
+// included. Never hold timer_mutex and then take the model's mutex.
+//
+// A process forked from one whose thread runs has no such thread (fork copies
+// the calling thread alone): the child's time commands still to come run at
+// its /dev/GPIO reads and frames. The command list and the thread's lock and
+// condition variable are never destroyed, so a thread still inside the model
+// at exit finds them whole and a child's exit does not wait on the parent's
+// sleeping thread.
+//
+// The script's clock is the host's steady clock from the model's start until a
+// test sets it (mmsp2_set_script_time); from then on it stands where the test
+// puts it, and the thread waits for the next setting instead of a time.
 #include "mmsp2_model.h"
 #include "model.h"
 
 #include <errno.h>
 #include <stdio.h>  // fprintf
 #include <stdlib.h> // getenv, exit, strtoul, atexit
-#include <string.h> // strerror
+#include <string.h> // strerror, strchr
 #include <unistd.h> // getpid
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <locale>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -51,6 +67,7 @@ namespace {
 
 constexpr int BUTTON_COUNT = 19;
 constexpr int EXIT_BAD_SCRIPT = 2;
+constexpr const char *SPACE = " \t\n\v\f\r"; // the C locale's white space
 
 enum class Action { press, release, buttons, snapshot };
 
@@ -65,15 +82,20 @@ struct Command {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<Command> commands;
-Clock::time_point start_time;
+std::vector<Command> &commands = *new std::vector<Command>;
+Clock::time_point start_time; // set once, before the thread starts
+
+// The clock that a test set, guarded by the model's mutex.
+bool test_clock;
+int64_t test_time;
 
 // The thread that runs time commands at their time.
-std::mutex timer_mutex;
-std::condition_variable timer_wake;
-bool timer_stopping;       // guarded by timer_mutex
-std::thread *timer;        // never destroyed: a forked child must not touch it
-pid_t timer_owner;         // the process that started it
+std::mutex &timer_mutex = *new std::mutex;
+std::condition_variable &timer_wake = *new std::condition_variable;
+bool timer_stopping;            // guarded by timer_mutex
+unsigned long clock_changes;    // written holding both mutexes, read holding either
+std::thread *timer;             // never destroyed: a forked child must not touch it
+std::atomic<pid_t> timer_owner; // the process whose thread it is, once it runs
 
 // The /dev/GPIO word bit of a console button number.
 uint32_t button_bit(unsigned long button)
@@ -98,12 +120,17 @@ bool parse_number(const std::string &token, int base, unsigned long &value)
     return errno == 0 && *end == '\0' && value <= 0xFFFFFFFFul;
 }
 
+bool is_space(char c)
+{
+    return c != '\0' && strchr(SPACE, c) != nullptr;
+}
+
 // The line without its comment: `#` starts one at the start of the line or
 // after white space, so a `#` inside a word (a snapshot path) is kept.
 std::string without_comment(const std::string &text)
 {
     for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '#' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t'))
+        if (text[i] == '#' && (i == 0 || is_space(text[i - 1])))
             return text.substr(0, i);
     return text;
 }
@@ -113,6 +140,7 @@ std::string without_comment(const std::string &text)
 std::string parse_line(const std::string &text, Command &out, bool &blank)
 {
     std::istringstream in(text);
+    in.imbue(std::locale::classic()); // words split at SPACE, whatever the program's locale
     std::string when, verb, arg;
     blank = !(in >> when);
     if (blank)
@@ -126,13 +154,14 @@ std::string parse_line(const std::string &text, Command &out, bool &blank)
         out.by_time = true;
         number.resize(number.size() - 2);
     }
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
-        !parse_number(number, 10, out.at))
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
         return "\"" + when + "\" is neither a frame number nor a time such as 1500ms";
+    if (!parse_number(number, 10, out.at))
+        return "\"" + when + "\" is out of range: frames and times go from 0 to 4294967295";
 
     if (verb == "snapshot") {
         std::getline(in >> std::ws, out.path);
-        while (!out.path.empty() && (out.path.back() == ' ' || out.path.back() == '\t' || out.path.back() == '\r'))
+        while (!out.path.empty() && is_space(out.path.back()))
             out.path.pop_back();
         if (out.path.empty())
             return "snapshot needs a file path";
@@ -181,6 +210,8 @@ void load(const char *file)
         stop(file, 0, std::string("cannot read the script: ") + strerror(errno));
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
+        if (text.find('\0') != std::string::npos)
+            stop(file, line, "the line holds a NUL byte");
         Command c;
         bool blank = false;
         std::string reason = parse_line(without_comment(text), c, blank);
@@ -213,40 +244,75 @@ void run(Command &c)
     }
 }
 
-// Runs, in file order, every command whose time has come and, when `frame` is
-// given, every frame command up to it.
-void run_due(const unsigned long *frame)
+// Milliseconds from the model's start on the script's clock.
+int64_t script_now()
 {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_time);
+    if (test_clock)
+        return test_time;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_time).count();
+}
+
+// Runs, in file order, every command whose time has come by `now` and, when
+// `frame` is given, every frame command up to it.
+void run_due(const unsigned long *frame, int64_t now)
+{
     for (Command &c : commands) {
         if (c.done)
             continue;
-        bool due = c.by_time ? int64_t(c.at) <= int64_t(elapsed.count()) : frame && c.at <= *frame;
+        bool due = c.by_time ? int64_t(c.at) <= now : frame && c.at <= *frame;
         if (due)
             run(c);
     }
 }
 
-// Wakes at each command time in turn and runs what is due then; `times` is
-// sorted. Ends after the last one, or early when the process exits.
-void timer_run(std::vector<unsigned long> times)
+// The time of the earliest time command still to run, or -1 when none is.
+int64_t next_time()
 {
-    for (unsigned long at : times) {
+    int64_t next = -1;
+    for (const Command &c : commands)
+        if (c.by_time && !c.done && (next < 0 || int64_t(c.at) < next))
+            next = int64_t(c.at);
+    return next;
+}
+
+// Runs what is due, then sleeps until the next command's time (or, on a
+// test's clock, its next setting); ends when no time command is left, or
+// early when the process exits.
+void timer_run()
+{
+    for (;;) {
+        int64_t next;
+        unsigned long changes;
+        bool by_test;
         {
-            std::unique_lock<std::mutex> lock(timer_mutex);
-            if (timer_wake.wait_until(lock, start_time + std::chrono::milliseconds(at),
-                                      [] { return timer_stopping; }))
-                return;
+            ModelLock model;
+            run_due(nullptr, script_now());
+            next = next_time();
+            changes = clock_changes;
+            by_test = test_clock;
         }
-        ModelLock model;
-        run_due(nullptr);
+        if (next < 0)
+            return;
+        std::unique_lock<std::mutex> lock(timer_mutex);
+        auto woken = [changes] { return timer_stopping || clock_changes != changes; };
+        if (by_test)
+            timer_wake.wait(lock, woken);
+        else
+            timer_wake.wait_until(lock, start_time + std::chrono::milliseconds(next), woken);
+        if (timer_stopping)
+            return;
     }
+}
+
+bool timer_runs_here()
+{
+    return timer_owner.load() == getpid();
 }
 
 void timer_stop()
 {
-    if (!timer || timer_owner != getpid())
-        return;
+    if (!timer_runs_here())
+        return; // no thread, or a forked child's copy of the parent's
     {
         std::lock_guard<std::mutex> lock(timer_mutex);
         timer_stopping = true;
@@ -255,21 +321,16 @@ void timer_stop()
     timer->join();
     delete timer;
     timer = nullptr;
+    timer_owner = 0;
 }
 
-// Starts the thread when the script has time commands.
+// Starts the thread when the script has time commands still to run.
 void timer_start()
 {
-    std::vector<unsigned long> times;
-    for (const Command &c : commands)
-        if (c.by_time && !c.done)
-            times.push_back(c.at);
-    if (times.empty())
+    if (next_time() < 0)
         return;
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
+    timer = new std::thread(timer_run);
     timer_owner = getpid();
-    timer = new std::thread(timer_run, std::move(times));
     atexit(timer_stop);
 }
 
@@ -277,24 +338,38 @@ void timer_start()
 
 void script_start()
 {
-    start_time = Clock::now();
     const char *file = getenv("MMSP2_SCRIPT");
     if (!file || !*file)
         return;
     load(file);
+    start_time = Clock::now();
     const unsigned long start_frame = 0;
-    run_due(&start_frame);
+    run_due(&start_frame, 0);
     timer_start();
 }
 
 void script_frame(unsigned long frame)
 {
-    run_due(&frame);
+    run_due(&frame, script_now());
 }
 
 void script_gpio_read()
 {
-    run_due(nullptr);
+    run_due(nullptr, script_now());
 }
 
 } // namespace model
+
+extern "C" void mmsp2_set_script_time(unsigned long ms)
+{
+    model::ModelLock lock;
+    model::test_clock = true;
+    model::test_time = int64_t(ms);
+    if (!model::timer_runs_here())
+        return; // what is due runs at the next /dev/GPIO read or frame
+    {
+        std::lock_guard<std::mutex> timer_lock(model::timer_mutex);
+        ++model::clock_changes;
+    }
+    model::timer_wake.notify_all();
+}

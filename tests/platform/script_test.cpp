@@ -3,7 +3,9 @@
 //
 // The model reads its script once per process, when it starts; each case sets
 // MMSP2_SCRIPT before its first call into the model, so the cases need a
-// process each (as CTest runs them).
+// process each (as CTest runs them). Cases that depend on when a time command
+// runs set the script's clock themselves (mmsp2_set_script_time), so that a
+// slow or loaded host cannot move a command past what the case does.
 #include "console_io.h"
 #include "io_block.h"
 #include "mmsp2_io_regs.h"
@@ -13,14 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 
@@ -40,7 +43,7 @@ std::string use_script(const std::string &text)
 {
     std::string path = temp_path(".script");
     FILE *f = fopen(path.c_str(), "w");
-    fputs(text.c_str(), f);
+    fwrite(text.data(), 1, text.size(), f); // a NUL byte included
     fclose(f);
     setenv("MMSP2_SCRIPT", path.c_str(), 1);
     return path;
@@ -59,14 +62,24 @@ protected:
         unsetenv("MMSP2_SCRIPT");
     }
 
-    // Starts the model on the script (opening /dev/GPIO is its first use).
-    void start(const std::string &text)
+    // Starts the model on the script (opening /dev/GPIO is its first use,
+    // unless the script's clock is set first).
+    void start(const std::string &text, bool test_clock = false)
     {
         script = use_script(text);
+        if (test_clock)
+            mmsp2_set_script_time(0);
         gpio = console_open("/dev/GPIO", O_RDWR | O_NONBLOCK);
         ASSERT_GE(gpio, 0);
         io = map_io_block();
         ASSERT_NE(io, nullptr);
+    }
+
+    // Starts the model on the script with the script's clock at 0 and
+    // standing still: its time commands run when the case moves the clock.
+    void start_on_test_clock(const std::string &text)
+    {
+        start(text, true);
     }
 
     uint32_t buttons()
@@ -149,10 +162,18 @@ TEST_F(ScriptTest, AFrameRunsItsCommandsOnceItsRegistersAreWritten)
 
 TEST_F(ScriptTest, TimesRunAtGpioReadsWithoutADisplay)
 {
-    start("150ms press 2\n2 press 3\n");
+    start_on_test_clock("150ms press 2\n2 press 3\n");
     EXPECT_EQ(buttons(), 0u);
-    usleep(200 * 1000);
+    mmsp2_set_script_time(149);
+    EXPECT_EQ(buttons(), 0u);
+    mmsp2_set_script_time(150);
     EXPECT_EQ(buttons(), 0x4u); // the frame command waits for its frame
+}
+
+TEST_F(ScriptTest, ATimeAtZeroRunsAtTheStart)
+{
+    start_on_test_clock("0ms press 5\n1ms press 6\n");
+    EXPECT_EQ(buttons(), 1u << 5);
 }
 
 TEST_F(ScriptTest, ATimeRunsAtItsTimeWhileTheProgramTouchesNothing)
@@ -162,13 +183,15 @@ TEST_F(ScriptTest, ATimeRunsAtItsTimeWhileTheProgramTouchesNothing)
     // not what the display shows by the time the model is used again.
     TempDir dir{"script-timed"};
     const std::string shot = dir.path() + "/shot.png";
-    start("100ms snapshot " + shot + "\n");
+    start_on_test_clock("100ms snapshot " + shot + "\n");
     std::vector<uint16_t> red(320 * 240, 0xF800);
     ASSERT_EQ(mmsp2_memory_write(VIDEO_MEMORY_BASE, red.data(), red.size() * 2), 0);
     show(640, 1024, 640);
+    mmsp2_set_script_time(100);
 
+    // The bound only keeps a thread that never runs it from holding the run.
     PngImage image;
-    for (int waited = 0; !png_read(shot.c_str(), image) && waited < 5000; waited += 20)
+    for (int waited = 0; !png_read(shot.c_str(), image) && waited < 60000; waited += 20)
         usleep(20 * 1000);
     ASSERT_EQ(image.width, 320) << "no snapshot while the program touched nothing";
     EXPECT_EQ(image.at(0, 0), 0xFF0000u);
@@ -181,11 +204,50 @@ TEST_F(ScriptTest, AProcessWithTimesStillToComeExitsAtOnce)
     // exit stops the thread rather than waiting for it (the alarm fails a hang).
     EXPECT_EXIT(
         {
-            alarm(5);
+            alarm(30);
             start("60000ms press 1\n");
             exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ScriptTest, AChildForkedWhileATimeIsToComeExitsAndRunsItAtItsReads)
+{
+    // The model's thread sleeps until the command's time, a minute away. A
+    // child forked meanwhile has no such thread: it must exit without waiting
+    // for it (the alarm fails a hang), and its time commands run at its reads.
+    start("60000ms press 1\n");
+    usleep(100 * 1000); // the thread is asleep by then
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            mmsp2_set_script_time(60000);
+            uint32_t word = 0;
+            if (console_read(gpio, &word, sizeof word) != 4 || word != 0x2) {
+                fprintf(stderr, "buttons 0x%x in the child\n", unsigned(word));
+                _exit(3);
+            }
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(buttons(), 0u) << "the child's press reached the parent";
+}
+
+TEST_F(ScriptTest, TheModelsThreadAndTheProgramRunCommandsInTurn)
+{
+    // The thread runs the time command while the program reads the buttons
+    // and shows a frame, each running what is due then: both go through the
+    // command list, which only the model's mutex guards (ThreadSanitizer
+    // sees it when the thread runs commands without it).
+    start("1ms press 1\n1 press 2\n60000ms press 3\n");
+    uint32_t word = 0;
+    for (int waited = 0; !(word & 0x2) && waited < 60000; waited += 1) {
+        usleep(1000);
+        word = buttons();
+    }
+    ASSERT_EQ(word, 0x2u);
+    frame();
+    EXPECT_EQ(buttons(), 0x6u);
 }
 
 TEST_F(ScriptTest, ASnapshotThatFailsIsReportedAndTheRunGoesOn)
@@ -237,13 +299,10 @@ INSTANTIATE_TEST_SUITE_P(Numbers, DecimalTest, testing::ValuesIn(DECIMAL_CASES),
 
 TEST_F(ScriptTest, ATimeWithALeadingZeroIsDecimal)
 {
-    // The model's clock starts between `before` and `after`.
-    const auto before = std::chrono::steady_clock::now();
-    start("0500ms press 2\n");
-    const auto after = std::chrono::steady_clock::now();
-    std::this_thread::sleep_until(before + std::chrono::milliseconds(400));
+    start_on_test_clock("0500ms press 2\n");
+    mmsp2_set_script_time(499);
     EXPECT_EQ(buttons(), 0u);
-    std::this_thread::sleep_until(after + std::chrono::milliseconds(520));
+    mmsp2_set_script_time(500);
     EXPECT_EQ(buttons(), 0x4u);
 }
 
@@ -256,6 +315,50 @@ TEST_F(ScriptTest, AHashInsideASnapshotPathIsPartOfIt)
     EXPECT_TRUE(png_read((dir.path() + "/a#b.png").c_str(), image));
     EXPECT_EQ(access((dir.path() + "/a").c_str(), F_OK), -1);
 }
+
+// White space is the same everywhere: between words, before a comment and at
+// the end of a snapshot path.
+struct SpaceCase {
+    const char *name;
+    char space;
+};
+
+void PrintTo(const SpaceCase &c, std::ostream *out) { *out << c.name; }
+
+class WhiteSpaceTest : public ScriptTest, public testing::WithParamInterface<SpaceCase> {};
+
+std::vector<std::string> names_in(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder.c_str());
+    while (dirent *e = dir ? readdir(dir) : nullptr)
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    if (dir)
+        closedir(dir);
+    return names;
+}
+
+TEST_P(WhiteSpaceTest, SplitsWordsStartsACommentAndEndsAPath)
+{
+    const std::string s(1, GetParam().space);
+    TempDir dir{"script-space"};
+    start(s + "#" + s + "a comment" + s + "\n" +
+          "1" + s + "press" + s + "3" + s + "#" + s + "a comment\n" +
+          "1" + s + "snapshot" + s + dir.path() + "/x.png" + s + "\n" +
+          "1 snapshot " + dir.path() + "/y.png" + s + "#z.png\n");
+    frame();
+    EXPECT_EQ(buttons(), 1u << 3);
+    std::vector<std::string> names = names_in(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"x.png", "y.png"}));
+}
+
+const SpaceCase SPACES[] = {
+    {"Space", ' '}, {"Tab", '\t'}, {"CarriageReturn", '\r'}, {"VerticalTab", '\v'}, {"FormFeed", '\f'},
+};
+INSTANTIATE_TEST_SUITE_P(Spaces, WhiteSpaceTest, testing::ValuesIn(SPACES),
+                         [](const testing::TestParamInfo<SpaceCase> &i) { return std::string(i.param.name); });
 
 // ---- Malformed scripts ---------------------------------------------------------
 
@@ -272,7 +375,7 @@ std::string regex_escaped(const std::string &text)
 
 struct BadLine {
     const char *name;
-    const char *line;
+    std::string line;
     const char *reason;
 };
 
@@ -283,7 +386,7 @@ class BadScriptTest : public testing::TestWithParam<BadLine> {};
 TEST_P(BadScriptTest, StopsAtStartWithFileLineAndReason)
 {
     const BadLine &c = GetParam();
-    std::string path = use_script(std::string("# first line\n10 press 1\n") + c.line + "\n20 release 1\n");
+    std::string path = use_script("# first line\n10 press 1\n" + c.line + "\n20 release 1\n");
     std::string expected = path + ":3: " + c.reason + "\n";
     EXPECT_EXIT(mmsp2_reset(), testing::ExitedWithCode(2), regex_escaped(expected));
     unlink(path.c_str());
@@ -305,6 +408,13 @@ const BadLine BAD_LINES[] = {
     {"NoSnapshotPath", "5 snapshot", "snapshot needs a file path"},
     {"OnlyACommentAfterSnapshot", "5 snapshot # a.png", "snapshot needs a file path"},
     {"HashInsideANumber", "5 press 4#", "\"4#\" is not a button number from 0 to 18"},
+    {"NulInAWord", std::string("5 buttons 0x1\0zzzz", 18), "the line holds a NUL byte"},
+    {"NulInAPath", std::string("5 snapshot ab\0cd.png", 20), "the line holds a NUL byte"},
+    {"NulInAComment", std::string("5 press 1 # a\0b", 15), "the line holds a NUL byte"},
+    {"FrameOutOfRange", "4294967296 press 1",
+     "\"4294967296\" is out of range: frames and times go from 0 to 4294967295"},
+    {"TimeOutOfRange", "99999999999999999999ms press 1",
+     "\"99999999999999999999ms\" is out of range: frames and times go from 0 to 4294967295"},
 };
 INSTANTIATE_TEST_SUITE_P(Lines, BadScriptTest, testing::ValuesIn(BAD_LINES),
                          [](const testing::TestParamInfo<BadLine> &i) { return std::string(i.param.name); });
