@@ -13,6 +13,7 @@
 #include "mmsp2_io_regs.h"
 #include "model.h"
 
+#include <pthread.h>  // pthread_atfork
 #include <stdio.h>    // snprintf
 #include <stdlib.h>   // strtoul
 #include <string.h>   // memset, memcpy
@@ -28,10 +29,34 @@
 namespace model {
 namespace {
 
+// The mutex in use. A process that forks waits until no other thread is
+// inside the model, and its child, whose copy of the mutex is held for the
+// forking thread (a thread the child does not have by that identity), gets a
+// fresh one; the old one stays in place, unused.
+std::recursive_mutex *&mutex_slot()
+{
+    static std::recursive_mutex *mutex = new std::recursive_mutex;
+    return mutex;
+}
+
 std::recursive_mutex &model_mutex()
 {
-    static std::recursive_mutex &mutex = *new std::recursive_mutex;
-    return mutex;
+    return *mutex_slot();
+}
+
+void fork_prepare()
+{
+    model_mutex().lock();
+}
+
+void fork_parent()
+{
+    model_mutex().unlock();
+}
+
+void fork_child()
+{
+    mutex_slot() = new std::recursive_mutex;
 }
 
 bool started;
@@ -126,6 +151,7 @@ void model_start()
     if (started)
         return; // also stops the script's own calls into the model recursing
     started = true;
+    pthread_atfork(fork_prepare, fork_parent, fork_child);
     for (Window &w : windows)
         create_window(w);
     reset_locked();
