@@ -1,9 +1,7 @@
 /* Exits 0 when the CPU that runs it reports no VFP, as the console's ARM920T
    has no floating-point unit, and prints the hardware capabilities. */
 #include <stdio.h>
-#include <sys/auxv.h>
-
-#define HWCAP_ARM_VFP (1ul << 6) /* the kernel's HWCAP_VFP */
+#include <sys/auxv.h> /* getauxval, and HWCAP_ARM_VFP through <bits/hwcap.h> */
 
 int main(void)
 {
