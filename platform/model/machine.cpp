@@ -23,25 +23,23 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <new>    // placement new
 #include <string>
 #include <vector>
 
 namespace model {
 namespace {
 
-// The mutex in use. A process that forks waits until no other thread is
-// inside the model, and its child, whose copy of the mutex is held for the
-// forking thread (a thread the child does not have by that identity), gets a
-// fresh one; the old one stays in place, unused.
-std::recursive_mutex *&mutex_slot()
-{
-    static std::recursive_mutex *mutex = new std::recursive_mutex;
-    return mutex;
-}
+// The model's mutex, in static storage and never destroyed. A process that
+// forks waits until no other thread is inside the model, and its child, whose
+// copy is held for the forking thread (an identity the child's thread does not
+// have), makes a fresh one in the same place.
+alignas(std::recursive_mutex) unsigned char mutex_storage[sizeof(std::recursive_mutex)];
 
 std::recursive_mutex &model_mutex()
 {
-    return *mutex_slot();
+    static std::recursive_mutex *mutex = new (mutex_storage) std::recursive_mutex;
+    return *mutex;
 }
 
 void fork_prepare()
@@ -56,7 +54,7 @@ void fork_parent()
 
 void fork_child()
 {
-    mutex_slot() = new std::recursive_mutex;
+    new (mutex_storage) std::recursive_mutex;
 }
 
 bool started;
