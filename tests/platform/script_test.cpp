@@ -7,6 +7,7 @@
 // runs set the script's clock themselves (mmsp2_set_script_time), so that a
 // slow or loaded host cannot move a command past what the case does.
 #include "console_io.h"
+#include "eventually.h"
 #include "io_block.h"
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
@@ -191,8 +192,7 @@ TEST_F(ScriptTest, ATimeRunsAtItsTimeWhileTheProgramTouchesNothing)
 
     // The bound only keeps a thread that never runs it from holding the run.
     PngImage image;
-    for (int waited = 0; !png_read(shot.c_str(), image) && waited < 60000; waited += 20)
-        usleep(20 * 1000);
+    eventually([&] { return png_read(shot.c_str(), image); }, std::chrono::seconds(60));
     ASSERT_EQ(image.width, 320) << "no snapshot while the program touched nothing";
     EXPECT_EQ(image.at(0, 0), 0xFF0000u);
     EXPECT_EQ(image.at(319, 239), 0xFF0000u);
@@ -241,10 +241,7 @@ TEST_F(ScriptTest, TheModelsThreadAndTheProgramRunCommandsInTurn)
     // sees it when the thread runs commands without it).
     start("1ms press 1\n1 press 2\n60000ms press 3\n");
     uint32_t word = 0;
-    for (int waited = 0; !(word & 0x2) && waited < 60000; waited += 1) {
-        usleep(1000);
-        word = buttons();
-    }
+    ASSERT_TRUE(eventually([&] { return ((word = buttons()) & 0x2) != 0; }, std::chrono::seconds(60)));
     ASSERT_EQ(word, 0x2u);
     frame();
     EXPECT_EQ(buttons(), 0x6u);
