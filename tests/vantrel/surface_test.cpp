@@ -376,7 +376,8 @@ TEST_F(SurfaceTest, BlitPartCopiesTheSourceRectangle)
     EXPECT_EQ(b.to.y, 1);
 }
 
-// A source rectangle whose fields do not fit SDL_Rect: what must be drawn of it, with a source 100 by 100 and a target
+// A source rectangle whose fields, or SDL's sums over them, do not fit
+// SDL_Rect: what must be drawn of it, with a source 100 by 100 and a target
 // 40 by 8 (a width of 0: nothing).
 struct FarPartCase {
     const char *name;
@@ -399,6 +400,10 @@ const FarPartCase kFarPartCases[] = {
     {"LeftOfTheTarget", -3, 0, 0, 0, 10, 70000, {0, 0, 3, 0, 7, 8}},
     // Wholly inside a clipping rectangle from column 10 to 29: all of it drawn.
     {"InsideTheClipRectangle", 12, 0, 0, 0, 10, 70000, {12, 0, 0, 0, 10, 8}, {10, 0, 20, 8}},
+    // Every field fits, but a source rectangle starting 32768 before the
+    // source moves the target on to 32700 + 32768, beyond 16 bits.
+    {"SumBeyond16Bits", 32700, 0, -32768, 0, 65535, 10, {0, 0, 0, 0, 0, 0}},
+    {"RowSumBeyond16Bits", 0, 32700, 0, -32768, 10, 65535, {0, 0, 0, 0, 0, 0}},
 };
 
 void PrintTo(const FarPartCase &c, std::ostream *os)
