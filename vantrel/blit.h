@@ -5,9 +5,10 @@
 #include <SDL.h>
 
 // Blits the source rectangle (source_x, source_y, width, height) to
-// (target_x, target_y). Values that fit SDL_Rect go to SDL_UpperBlit as they
-// are; otherwise the rectangles are clipped first, as SDL_UpperBlit clips
-// them, so that what it gets fits. SDL_UpperBlit's result.
+// (target_x, target_y). Values that fit SDL_Rect, and whose sums in
+// SDL_UpperBlit's clipping fit it too, go to SDL_UpperBlit as they are;
+// otherwise the rectangles are clipped first, as SDL_UpperBlit clips them,
+// so that what it gets and works out fits. SDL_UpperBlit's result.
 int blit_rect(SDL_Surface *target, SDL_Surface *source, long long target_x, long long target_y, long long source_x,
               long long source_y, long long width, long long height);
 

@@ -51,6 +51,16 @@ bool fits_size(long long v)
     return v >= 0 && v <= 65535;
 }
 
+// Whether one axis of a source rectangle goes to SDL_UpperBlit as it is: its
+// fields fit SDL_Rect, and so does the sum SDL stores in the target position
+// when the rectangle starts before the source (it moves the target on by as
+// much). Every other position SDL works out lies within the surfaces.
+bool sdl_keeps_axis(long long target_pos, long long source_pos, long long len)
+{
+    return fits_position(target_pos) && fits_position(source_pos) && fits_size(len) &&
+           (source_pos >= 0 || fits_position(target_pos - source_pos));
+}
+
 // One axis of a blit that does not fit SDL_Rect, clipped as SDL_UpperBlit
 // clips it: to the source, then to the target's clipping rectangle. False
 // when nothing is left.
@@ -175,8 +185,7 @@ extern "C" void cursor_get_position(int *x, int *y)
 int blit_rect(SDL_Surface *target, SDL_Surface *source, long long target_x, long long target_y, long long source_x,
               long long source_y, long long width, long long height)
 {
-    if (fits_position(target_x) && fits_position(target_y) && fits_position(source_x) && fits_position(source_y) &&
-        fits_size(width) && fits_size(height)) {
+    if (sdl_keeps_axis(target_x, source_x, width) && sdl_keeps_axis(target_y, source_y, height)) {
         SDL_Rect from = {Sint16(source_x), Sint16(source_y), Uint16(width), Uint16(height)};
         SDL_Rect to = {Sint16(target_x), Sint16(target_y), Uint16(width), Uint16(height)};
         return SDL_UpperBlit(source, &from, target, &to);

@@ -223,12 +223,17 @@ TEST_F(SoundTest, TimedSampleStopsAtItsLimit)
     steps_until([] { return Mix_Playing(2) == 0; });  // it loops for ever without the limit
 }
 
-TEST_F(SoundTest, ChannelCallsPassTheirArgumentsOnSilently)
+// SDL_mixer keeps a pause as the time it began, so a pause within SDL's
+// first millisecond (time 0) does not take.
+void wait_past_tick_zero()
 {
-    // SDL_mixer keeps a pause as the time it began, so a pause within SDL's
-    // first millisecond (time 0) does not take.
     while (SDL_GetTicks() == 0)
         SDL_Delay(1);
+}
+
+TEST_F(SoundTest, ChannelCallsPassTheirArgumentsOnSilently)
+{
+    wait_past_tick_zero();
     std::string out = capture_stdout([&] {
         sound_play(beep, 1, -1);
         sound_play(beep, 2, -1);
@@ -249,33 +254,56 @@ TEST_F(SoundTest, ChannelCallsPassTheirArgumentsOnSilently)
     EXPECT_EQ(Mix_VolumeMusic(-1), 21);
 }
 
-// The mixer takes -1 for all channels, and any other negative number as an
-// index before its table: such a channel is refused and changes nothing.
-struct WildChannelCase {
+// The channel calls with channels 0 and 7 playing. The mixer takes -1 for
+// all channels, handed on as it is; and any other negative number as an
+// index before its table: such a channel is refused, reaches no mixer call
+// and changes nothing.
+struct ChannelCallCase {
     const char *name;
     void (*call)(int channel);
+    const char *mixer_call;  // the mixer call that -1 makes
+    bool (*took_all)();      // whether it acted on both playing channels
 };
 
-const WildChannelCase kWildChannelCases[] = {
-    {"SetVolume", [](int channel) { sound_set_volume(channel, 5); }},
-    {"Pause", sound_pause},
-    {"Halt", sound_halt},
-    {"FadeOut", [](int channel) { sound_fade_out(channel, 10); }},
+const ChannelCallCase kChannelCallCases[] = {
+    {"SetVolume", [](int channel) { sound_set_volume(channel, 5); }, "Mix_Volume(-1, 5)",
+     [] { return Mix_Volume(0, -1) == 5 && Mix_Volume(7, -1) == 5 && Mix_Volume(-1, -1) == 5; }},
+    {"Pause", sound_pause, "Mix_Pause(-1)", [] { return Mix_Paused(-1) == 2; }},
+    {"Halt", sound_halt, "Mix_HaltChannel(-1)", [] { return Mix_Playing(-1) == 0; }},
+    {"FadeOut", [](int channel) { sound_fade_out(channel, 10000); }, "Mix_FadeOutChannel(-1, 10000)",
+     [] { return Mix_FadingChannel(0) == MIX_FADING_OUT && Mix_FadingChannel(7) == MIX_FADING_OUT; }},
 };
 
-void PrintTo(const WildChannelCase &c, std::ostream *os)
+void PrintTo(const ChannelCallCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class WildChannel : public SoundTest, public testing::WithParamInterface<WildChannelCase> {};
+class ChannelCall : public SoundTest, public testing::WithParamInterface<ChannelCallCase> {
+protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        wait_past_tick_zero();
+        sound_play(beep, 0, -1);
+        sound_play(beep, 7, -1);
+    }
+};
 
-TEST_P(WildChannel, IsRefusedAndChangesNothing)
+TEST_P(ChannelCall, MinusOneTakesEveryChannel)
 {
-    sound_play(beep, 0, -1);
-    sound_play(beep, 7, -1);
+    channel_watch::clear();
+    EXPECT_EQ(capture_stdout([&] { GetParam().call(-1); }), "");
+    EXPECT_EQ(channel_watch::calls(), std::vector<std::string>{GetParam().mixer_call});
+    EXPECT_TRUE(GetParam().took_all());
+}
+
+TEST_P(ChannelCall, BelowMinusOneIsRefusedAndChangesNothing)
+{
     for (int channel : {-2, -100000, INT_MIN}) {
+        channel_watch::clear();
         EXPECT_EQ(capture_stdout([&] { GetParam().call(channel); }), "") << channel;
+        EXPECT_EQ(channel_watch::calls(), std::vector<std::string>{}) << channel;
         EXPECT_EQ(Mix_Playing(-1), 2) << channel;
         EXPECT_EQ(Mix_Paused(-1), 0) << channel;
         EXPECT_EQ(Mix_FadingChannel(0), MIX_NO_FADING) << channel;
@@ -283,8 +311,8 @@ TEST_P(WildChannel, IsRefusedAndChangesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, WildChannel, testing::ValuesIn(kWildChannelCases),
-                         [](const testing::TestParamInfo<WildChannelCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Calls, ChannelCall, testing::ValuesIn(kChannelCallCases),
+                         [](const testing::TestParamInfo<ChannelCallCase> &info) { return info.param.name; });
 
 TEST_F(SoundTest, FreeingAPlayingSampleTakesItOffItsChannels)
 {

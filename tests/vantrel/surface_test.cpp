@@ -376,12 +376,14 @@ TEST_F(SurfaceTest, BlitPartCopiesTheSourceRectangle)
     EXPECT_EQ(b.to.y, 1);
 }
 
-// A source rectangle whose fields do not fit SDL_Rect: what must be drawn of
-// it, with a source 50 by 10 and a target 40 by 8 (a width of 0: nothing).
+// A source rectangle whose fields, or SDL's sums over them, do not fit
+// SDL_Rect: what must be drawn of it, with a source 100 by 100 and a target
+// 40 by 8 (a width of 0: nothing).
 struct FarPartCase {
     const char *name;
     int tx, ty, sx, sy, w, h;
     int drawn[6];  // tx, ty, sx, sy, w, h of the block drawn
+    SDL_Rect clip = {0, 0, 40, 8};  // the target's clipping rectangle
 };
 
 const FarPartCase kFarPartCases[] = {
@@ -394,6 +396,14 @@ const FarPartCase kFarPartCases[] = {
     // Partly inside: cut by the target and the source as a blit within 16 bits is.
     {"SizeBeyond16Bits", 5, 1, 0, 0, 65536 + 3, 65536 + 2, {5, 1, 0, 0, 35, 7}},
     {"SizeIntMax", 5, 1, 2, 3, INT_MAX, INT_MAX, {5, 1, 2, 3, 35, 7}},
+    // Cut at the target's left edge: the source is cut by as much.
+    {"LeftOfTheTarget", -3, 0, 0, 0, 10, 70000, {0, 0, 3, 0, 7, 8}},
+    // Wholly inside a clipping rectangle from column 10 to 29: all of it drawn.
+    {"InsideTheClipRectangle", 12, 0, 0, 0, 10, 70000, {12, 0, 0, 0, 10, 8}, {10, 0, 20, 8}},
+    // Every field fits, but a source rectangle starting 32768 before the
+    // source moves the target on to 32700 + 32768, beyond 16 bits.
+    {"SumBeyond16Bits", 32700, 0, -32768, 0, 65535, 10, {0, 0, 0, 0, 0, 0}},
+    {"RowSumBeyond16Bits", 0, 32700, 0, -32768, 10, 65535, {0, 0, 0, 0, 0, 0}},
 };
 
 void PrintTo(const FarPartCase &c, std::ostream *os)
@@ -406,8 +416,10 @@ class FarBlitPart : public SurfaceTest, public testing::WithParamInterface<FarPa
 TEST_P(FarBlitPart, DrawsOnlyWhatFallsInside)
 {
     const FarPartCase &c = GetParam();
-    SurfacePtr source = numbered_source(50, 10);
+    SurfacePtr source = numbered_source(100, 100);
     SurfacePtr target = blank_target(40, 8);
+    SDL_Rect clip = c.clip;
+    SDL_SetClipRect(target.get(), &clip);
     EXPECT_EQ(surface_blit_part(target.get(), source.get(), c.tx, c.ty, c.sx, c.sy, c.w, c.h), 0);
     const int *d = c.drawn;
     expect_block(target.get(), d[0], d[1], d[2], d[3], d[4], d[5]);
