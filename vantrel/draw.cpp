@@ -4,7 +4,7 @@
 
 #include "vantrel.h"
 
-#include <math.h>  // cos, sqrt: the triangles' heights; floor, ceil: rounding a cut end or a crossing
+#include <math.h>  // cos, sqrt: the triangles' heights; floor: rounding a cut end or a crossing
 
 #include <algorithm>  // min, max: a filled triangle's rows and their crossings
 #include <initializer_list>
@@ -198,13 +198,31 @@ int filled_circle(SDL_Surface *t, Sint16 x, Sint16 y, Sint16 rx, Sint16, Uint32 
     return filledCircleColor(t, x, y, rx, colour);
 }
 
+// Rounded toward minus infinity, for b > 0.
+long long floor_div(long long a, long long b)
+{
+    return a >= 0 ? a / b : -((b - 1 - a) / b);
+}
+
+// Where the edge from (x1, y1) down to (x2, y2) crosses row y, in 1/65536 px.
+// An edge under 65536 px wide takes SDL_gfx's own 16.16 formula, whose error
+// then stays under a pixel, and so crosses where it would within 16 bits; a
+// wider one takes its true crossing.
+long long crossing(long long x1, long long y1, long long x2, long long y2, long long y)
+{
+    long long dx = x2 - x1;
+    if (dx > -65536 && dx < 65536)
+        return 65536 * (y - y1) / (y2 - y1) * dx + 65536 * x1;
+    return static_cast<long long>(floor(65536.0 * (double(x1) + double(dx) * (double(y - y1) / double(y2 - y1)))));
+}
+
 // A filled triangle beyond 16 bits, filled row by row across the clipping
 // rectangle as SDL_gfx fills a polygon: a row takes each edge from the edge's
 // upper end down to the row before its lower end (the last row also the edges
 // that end on it), and is filled from the pixel nearest its left crossing to
 // the one nearest its right, a crossing half-way between two pixels going
-// inwards. The crossings are worked out from the true corners, so a sliver
-// under a pixel thick fills the rows it crosses, as it does within 16 bits.
+// inwards. The crossings come from the true corners, so a sliver under a pixel
+// thick fills the rows it crosses, as it does within 16 bits.
 int filled_trigon(SDL_Surface *target, const long long (&xs)[3], const long long (&ys)[3], Uint32 colour)
 {
     const SDL_Rect &c = target->clip_rect;
@@ -213,7 +231,7 @@ int filled_trigon(SDL_Surface *target, const long long (&xs)[3], const long long
     Area a = cut_area(target);
     int result = 0;
     for (long long y = std::max(low, 0LL + c.y); y <= std::min(high, c.y + c.h - 1LL); ++y) {
-        double cross[3];
+        long long cross[3];
         int n = 0;
         for (int i = 0; i < 3; ++i) {
             int j = (i + 1) % 3;
@@ -223,13 +241,13 @@ int filled_trigon(SDL_Surface *target, const long long (&xs)[3], const long long
             if (y1 == y2)
                 continue;  // level: the edges at its ends bound the row
             if ((y >= y1 && y < y2) || (y == high && y > y1 && y <= y2))
-                cross[n++] = double(x1) + double(x2 - x1) * (double(y - y1) / double(y2 - y1));
+                cross[n++] = crossing(x1, y1, x2, y2, y);
         }
         // A row meets two edges, or none when all three corners lie on it.
         if (n < 2)
             continue;
-        long long left = static_cast<long long>(floor(std::min(cross[0], cross[1]) + 0.5));
-        long long right = static_cast<long long>(ceil(std::max(cross[0], cross[1]) - 0.5));
+        long long left = floor_div(std::min(cross[0], cross[1]) + 1 + 32768, 65536);
+        long long right = floor_div(std::max(cross[0], cross[1]) - 1 + 32768, 65536);
         result |= hlineColor(target, to16(clamp(left, a.x1, a.x2)), to16(clamp(right, a.x1, a.x2)), Sint16(y), colour);
     }
     return result;

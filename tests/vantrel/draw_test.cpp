@@ -494,8 +494,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Near, testing::ValuesIn(kNearCases),
 // lit pixel of the outline within 2 px, and every lit pixel lies within 3 px
 // of an edge (half a pixel for the rounded cut, a pixel for SDL_gfx's own
 // clipping of a line, one for its anti-aliasing, and a half to spare); the fill
-// lights every pixel more than 1 px inside the triangle and none more than
-// 1 px outside it.
+// lights every pixel more than 1.5 px inside the triangle and none more than
+// 1.5 px outside it (half a pixel for rounding a crossing, and up to one for
+// SDL_gfx's 16.16 crossing of an edge up to 65535 px wide).
 struct Point {
     double x, y;
 };
@@ -631,15 +632,15 @@ TEST_F(DrawTest, RandomTrianglesBeyondSixteenBitsFollowTheirEdges)
 
         std::memset(s->pixels, 0, s->pitch * s->h);
         ASSERT_EQ(draw_filled_triangle(s.get(), corner(0), row(0), corner(1), row(1), corner(2), row(2), kRed), 0);
-        // A pixel more than 1 px outside any edge's line is more than 1 px
-        // outside the triangle.
+        // A pixel more than 1.5 px outside any edge's line is that far outside
+        // the triangle.
         const Line lines[3] = {line_through(k[0], k[1], k[2]), line_through(k[1], k[2], k[0]),
                                line_through(k[2], k[0], k[1])};
         bad = false;
         for (int y = 0; y < 240 && !bad; ++y) {
             double lit_lo, lit_hi, dark_lo, dark_hi;
-            row_inside(lines, y, 1.0, lit_lo, lit_hi);
-            row_inside(lines, y, -1.0, dark_lo, dark_hi);
+            row_inside(lines, y, 1.5, lit_lo, lit_hi);
+            row_inside(lines, y, -1.5, dark_lo, dark_hi);
             for (int x = 0; x < 320 && !bad; ++x) {
                 bool lit = at(s.get(), x, y) != 0;
                 bad = (x > lit_lo && x < lit_hi && !lit) || ((x < dark_lo || x > dark_hi) && lit);
