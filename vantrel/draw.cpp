@@ -147,9 +147,10 @@ int hline(SDL_Surface *t, Sint16 x1, Sint16 y, Sint16 x2, Sint16, Uint32 colour)
 }
 
 // An ellipse, outline or filled. One beyond 16 bits can still be drawn when
-// the target sees none of it, or when it covers all that the target shows;
-// an outline that crosses the visible part with such values cannot be handed
-// to SDL_gfx, and the call fails rather than draw another shape.
+// a radius is 0 (a line), when the target sees none of it, or when it covers
+// all that the target shows; a curve that crosses the visible part with such
+// values cannot be handed to SDL_gfx, and the call fails rather than draw
+// another shape.
 int ellipse(EllipseFn draw, bool filled, SDL_Surface *target, long long x, long long y, long long rx, long long ry,
             Uint32 colour)
 {
@@ -172,8 +173,8 @@ int ellipse(EllipseFn draw, bool filled, SDL_Surface *target, long long x, long 
         double v = double(py - y) / double(ry);
         return u * u + v * v;
     };
-    // Its point nearest the centre outside (or on the curve): the ellipse stays
-    // beside the visible part, whatever its bounding box overlaps.
+    // The widened part's point nearest the centre lies outside the ellipse (or
+    // on its curve): the ellipse stays beside it, whatever its bounding box overlaps.
     if (level(clamp(x, reach.x1, reach.x2), clamp(y, reach.y1, reach.y2)) >= 1.0)
         return 0;
     // All four corners inside: an outline shows nothing and a fill covers it all.
