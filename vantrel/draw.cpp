@@ -4,8 +4,9 @@
 
 #include "vantrel.h"
 
-#include <math.h>  // cos, sqrt: the triangles' heights; floor: rounding a cut end
+#include <math.h>  // cos, sqrt: the triangles' heights; floor: rounding a cut end or a crossing
 
+#include <algorithm>  // min, max: a filled triangle's rows and their crossings
 #include <initializer_list>
 #include <vector>  // a triangle cut to the target: up to seven corners
 
@@ -24,6 +25,10 @@ constexpr long long kHigh = 32767;
 // How far outside the target's clipping rectangle a cut shape's new edges lie,
 // so that neither they nor their anti-aliasing reach a visible pixel.
 constexpr long long kMargin = 4;
+
+// A curve that stays this far outside the clipping rectangle lights nothing in
+// it: its anti-aliasing reaches the pixel next to it, and no further.
+constexpr long long kReach = 2;
 
 bool fits(long long v)
 {
@@ -131,30 +136,52 @@ int line(SDL_Surface *target, long long x1, long long y1, long long x2, long lon
 
 using EllipseFn = int (*)(SDL_Surface *, Sint16, Sint16, Sint16, Sint16, Uint32);
 
+int vline(SDL_Surface *t, Sint16 x, Sint16 y1, Sint16, Sint16 y2, Uint32 colour)
+{
+    return vlineColor(t, x, y1, y2, colour);
+}
+
+int hline(SDL_Surface *t, Sint16 x1, Sint16 y, Sint16 x2, Sint16, Uint32 colour)
+{
+    return hlineColor(t, x1, x2, y, colour);
+}
+
 // An ellipse, outline or filled. One beyond 16 bits can still be drawn when
-// the target sees none of it, or when it covers all that the target shows;
-// an outline that crosses the visible part with such values cannot be handed
-// to SDL_gfx, and the call fails rather than draw another shape.
+// a radius is 0 (a line), when the target sees none of it, or when it covers
+// all that the target shows; a curve that crosses the visible part with such
+// values cannot be handed to SDL_gfx, and the call fails rather than draw
+// another shape.
 int ellipse(EllipseFn draw, bool filled, SDL_Surface *target, long long x, long long y, long long rx, long long ry,
             Uint32 colour)
 {
     if (all_fit({x, y, rx, ry}) || !target || rx < 0 || ry < 0)
         return draw(target, to16(x), to16(y), to16(rx), to16(ry), colour);
+    // A radius of 0 is a line to SDL_gfx, outline or filled, and a line can be cut.
+    if (rx == 0)
+        return box(vline, target, x, y - ry, x, y + ry, colour);
+    if (ry == 0)
+        return box(hline, target, x - rx, y, x + rx, y, colour);
     const SDL_Rect &c = target->clip_rect;
     if (c.w == 0 || c.h == 0)
         return 0;
     Area seen = {c.x, c.y, c.x + c.w - 1, c.y + c.h - 1};
-    if (x + rx < seen.x1 - 1 || x - rx > seen.x2 + 1 || y + ry < seen.y1 - 1 || y - ry > seen.y2 + 1)
-        return 0;  // wholly beside the visible part
-    // The visible part, widened by the margin, lies inside when its four
-    // corners do: then an outline shows nothing and a fill covers it all.
-    bool covers = rx > 0 && ry > 0;
-    for (long long cx : {seen.x1 - kMargin, seen.x2 + kMargin})
-        for (long long cy : {seen.y1 - kMargin, seen.y2 + kMargin}) {
-            double u = double(cx - x) / double(rx);
-            double v = double(cy - y) / double(ry);
-            covers = covers && u * u + v * v <= 1.0;
-        }
+    // The visible part, widened by the reach of a curve's anti-aliasing.
+    Area reach = {seen.x1 - kReach, seen.y1 - kReach, seen.x2 + kReach, seen.y2 + kReach};
+    // Below 1 inside the ellipse, above 1 outside it.
+    auto level = [&](long long px, long long py) {
+        double u = double(px - x) / double(rx);
+        double v = double(py - y) / double(ry);
+        return u * u + v * v;
+    };
+    // The widened part's point nearest the centre lies outside the ellipse (or
+    // on its curve): the ellipse stays beside it, whatever its bounding box overlaps.
+    if (level(clamp(x, reach.x1, reach.x2), clamp(y, reach.y1, reach.y2)) >= 1.0)
+        return 0;
+    // All four corners inside: an outline shows nothing and a fill covers it all.
+    bool covers = true;
+    for (long long cx : {reach.x1, reach.x2})
+        for (long long cy : {reach.y1, reach.y2})
+            covers = covers && level(cx, cy) <= 1.0;
     if (covers)
         return filled ? boxColor(target, Sint16(seen.x1), Sint16(seen.y1), Sint16(seen.x2), Sint16(seen.y2), colour)
                       : 0;
@@ -172,18 +199,77 @@ int filled_circle(SDL_Surface *t, Sint16 x, Sint16 y, Sint16 rx, Sint16, Uint32 
     return filledCircleColor(t, x, y, rx, colour);
 }
 
-// A triangle, outline or filled. One beyond 16 bits is cut to the cut area
-// (Sutherland-Hodgman); the cut edges lie outside the clipping rectangle, and
-// SDL_gfx draws the rest as the same polygon that its triangles are.
+// Rounded toward minus infinity, for b > 0.
+long long floor_div(long long a, long long b)
+{
+    return a >= 0 ? a / b : -((b - 1 - a) / b);
+}
+
+// Where the edge from (x1, y1) down to (x2, y2) crosses row y, in 1/65536 px.
+// An edge under 65536 px wide takes SDL_gfx's own 16.16 formula, whose error
+// then stays under a pixel, and so crosses where it would within 16 bits; a
+// wider one takes its true crossing.
+long long crossing(long long x1, long long y1, long long x2, long long y2, long long y)
+{
+    long long dx = x2 - x1;
+    if (dx > -65536 && dx < 65536)
+        return 65536 * (y - y1) / (y2 - y1) * dx + 65536 * x1;
+    return static_cast<long long>(floor(65536.0 * (double(x1) + double(dx) * (double(y - y1) / double(y2 - y1)))));
+}
+
+// A filled triangle beyond 16 bits, filled row by row across the clipping
+// rectangle as SDL_gfx fills a polygon: a row takes each edge from the edge's
+// upper end down to the row before its lower end (the last row also the edges
+// that end on it), and is filled from the pixel nearest its left crossing to
+// the one nearest its right, a crossing half-way between two pixels going
+// inwards. The crossings come from the true corners, so a sliver under a pixel
+// thick fills the rows it crosses, as it does within 16 bits.
+int filled_trigon(SDL_Surface *target, const long long (&xs)[3], const long long (&ys)[3], Uint32 colour)
+{
+    const SDL_Rect &c = target->clip_rect;
+    long long low = std::min({ys[0], ys[1], ys[2]});
+    long long high = std::max({ys[0], ys[1], ys[2]});
+    Area a = cut_area(target);
+    int result = 0;
+    for (long long y = std::max(low, 0LL + c.y); y <= std::min(high, c.y + c.h - 1LL); ++y) {
+        long long cross[3];
+        int n = 0;
+        for (int i = 0; i < 3; ++i) {
+            int j = (i + 1) % 3;
+            bool down = ys[i] < ys[j];
+            long long x1 = down ? xs[i] : xs[j], y1 = down ? ys[i] : ys[j];
+            long long x2 = down ? xs[j] : xs[i], y2 = down ? ys[j] : ys[i];
+            if (y1 == y2)
+                continue;  // level: the edges at its ends bound the row
+            if ((y >= y1 && y < y2) || (y == high && y > y1 && y <= y2))
+                cross[n++] = crossing(x1, y1, x2, y2, y);
+        }
+        // A row meets two edges, or none when all three corners lie on it.
+        if (n < 2)
+            continue;
+        long long left = floor_div(std::min(cross[0], cross[1]) + 1 + 32768, 65536);
+        long long right = floor_div(std::max(cross[0], cross[1]) - 1 + 32768, 65536);
+        result |= hlineColor(target, to16(clamp(left, a.x1, a.x2)), to16(clamp(right, a.x1, a.x2)), Sint16(y), colour);
+    }
+    return result;
+}
+
+// A triangle, outline or filled. An outline beyond 16 bits is cut to the cut
+// area (Sutherland-Hodgman): the cut edges lie outside the clipping rectangle,
+// and SDL_gfx draws the rest as the same polygon that its triangles are. Its
+// new corners are rounded to the nearest pixel and kept even where they meet,
+// so a sliver thinner than a pixel still draws its edges.
 int trigon(bool filled, SDL_Surface *target, const long long (&xs)[3], const long long (&ys)[3], Uint32 colour)
 {
-    if (all_fit({xs[0], ys[0], xs[1], ys[1], xs[2], ys[2]})) {
+    if (all_fit({xs[0], ys[0], xs[1], ys[1], xs[2], ys[2]}) || (filled && !target)) {
         if (filled)
-            return filledTrigonColor(target, Sint16(xs[0]), Sint16(ys[0]), Sint16(xs[1]), Sint16(ys[1]),
-                                     Sint16(xs[2]), Sint16(ys[2]), colour);
+            return filledTrigonColor(target, to16(xs[0]), to16(ys[0]), to16(xs[1]), to16(ys[1]), to16(xs[2]),
+                                     to16(ys[2]), colour);
         return aatrigonColor(target, Sint16(xs[0]), Sint16(ys[0]), Sint16(xs[1]), Sint16(ys[1]), Sint16(xs[2]),
                              Sint16(ys[2]), colour);
     }
+    if (filled)
+        return filled_trigon(target, xs, ys, colour);
     Area a = cut_area(target);
     // Each of the four edges of the area cuts at most one corner more.
     std::vector<double> px = {double(xs[0]), double(xs[1]), double(xs[2])};
@@ -216,23 +302,15 @@ int trigon(bool filled, SDL_Surface *target, const long long (&xs)[3], const lon
         px.swap(qx);
         py.swap(qy);
     }
+    // Cutting three corners by half-planes leaves none, or three or more.
+    if (px.empty())
+        return 0;  // nothing of it can be seen
     std::vector<Sint16> vx, vy;
     for (size_t i = 0; i < px.size(); ++i) {
-        Sint16 x = round16(px[i]), y = round16(py[i]);
-        if (!vx.empty() && vx.back() == x && vy.back() == y)
-            continue;
-        vx.push_back(x);
-        vy.push_back(y);
+        vx.push_back(round16(px[i]));
+        vy.push_back(round16(py[i]));
     }
-    while (vx.size() > 1 && vx.back() == vx.front() && vy.back() == vy.front()) {
-        vx.pop_back();
-        vy.pop_back();
-    }
-    if (vx.size() < 3)
-        return 0;  // nothing of it can be seen
-    int n = int(vx.size());
-    return filled ? filledPolygonColor(target, vx.data(), vy.data(), n, colour)
-                  : aapolygonColor(target, vx.data(), vy.data(), n, colour);
+    return aapolygonColor(target, vx.data(), vy.data(), int(vx.size()), colour);
 }
 
 constexpr double kPi = 3.14159265358979323846;

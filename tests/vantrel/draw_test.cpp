@@ -5,11 +5,14 @@
 #include "sdl_fixture.h"
 #include "vantrel.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -337,6 +340,32 @@ const FarCase kFarCases[] = {
      [](SDL_Surface *s) { return draw_filled_ellipse(s, 160, 120, 65539, 10, kRed); }, -1, nullptr},
     {"RadiusBelowSixteenBits", [](SDL_Surface *s) { return draw_filled_circle(s, 160, 120, -65536 + 5, kRed); }, -1,
      nullptr},
+    // Its outline passes 0.07 px beyond column 319, so its anti-aliasing reaches the surface.
+    {"CircleJustBeyondTheLastColumn", [](SDL_Surface *s) { return draw_circle_aa(s, -99680, 120, 100000, kRed); },
+     -1, nullptr},
+    // Beside the surface though their bounding boxes overlap it: the curve is 421 px away.
+    {"FilledCircleBesideTheCorner",
+     [](SDL_Surface *s) { return draw_filled_circle(s, -100000, -100000, 141000, kRed); }, 0, nullptr},
+    {"CircleBesideTheCorner", [](SDL_Surface *s) { return draw_circle_aa(s, -100000, -100000, 141000, kRed); }, 0,
+     nullptr},
+    {"FilledEllipseBesideTheCorner",
+     [](SDL_Surface *s) { return draw_filled_ellipse(s, -100000, -50000, 140000, 70000, kRed); }, 0, nullptr},
+    {"EllipseBesideTheCorner",
+     [](SDL_Surface *s) { return draw_ellipse_aa(s, -100000, -50000, 140000, 70000, kRed); }, 0, nullptr},
+    // A curve 2.75 px left of column 0: its anti-aliasing stops short of the surface.
+    {"CircleJustOutsideTheFirstColumn",
+     [](SDL_Surface *s) { return draw_circle_aa(s, 2147483644, 32757, 2147483647, kRed); }, 0, nullptr},
+    {"FilledCircleJustOutsideTheFirstColumn",
+     [](SDL_Surface *s) { return draw_filled_circle(s, 2147483644, 32757, 2147483647, kRed); }, 0, whole_surface},
+    // A zero radius makes a line, as within 16 bits.
+    {"FilledEllipseOfXRadius0", [](SDL_Surface *s) { return draw_filled_ellipse(s, 160, 120, 0, 100000, kRed); }, 0,
+     [](SDL_Surface *s) { draw_filled_ellipse(s, 160, 120, 0, 30000, kRed); }},
+    {"EllipseOfXRadius0", [](SDL_Surface *s) { return draw_ellipse_aa(s, 160, 120, 0, 100000, kRed); }, 0,
+     [](SDL_Surface *s) { draw_ellipse_aa(s, 160, 120, 0, 30000, kRed); }},
+    {"FilledEllipseOfYRadius0", [](SDL_Surface *s) { return draw_filled_ellipse(s, -70000, 50, 70100, 0, kRed); },
+     0, [](SDL_Surface *s) { draw_filled_ellipse(s, -16000, 50, 16100, 0, kRed); }},
+    {"EllipseOfYRadius0CentreBeyond",
+     [](SDL_Surface *s) { return draw_ellipse_aa(s, 160, 65536 + 50, 100000, 0, kRed); }, 0, nullptr},
     // Triangles are cut to the surface.
     {"FilledTriangleReachingFar",
      [](SDL_Surface *s) { return draw_filled_triangle(s, 10, 10, 196618, 10, 10, 196618, kRed); }, 0,
@@ -347,6 +376,16 @@ const FarCase kFarCases[] = {
      [](SDL_Surface *s) { return draw_filled_triangle(s, 65546, 10, 65556, 10, 65546, 20, kRed); }, 0, nullptr},
     {"TriangleWhollyBeyond",
      [](SDL_Surface *s) { return draw_triangle_aa(s, 65546, 10, 65556, 10, 65546, 20, kRed); }, 0, nullptr},
+    // Under a pixel thick where it crosses the surface.
+    {"FilledThinTriangle",
+     [](SDL_Surface *s) { return draw_filled_triangle(s, -100000, 100, 200, 100, -100000, 101, kRed); }, 0,
+     [](SDL_Surface *s) { draw_filled_triangle(s, -30000, 100, 200, 100, -30000, 101, kRed); }},
+    // With no height a fill draws nothing, and succeeds; an outline is its line.
+    {"FilledTriangleOfNoHeight",
+     [](SDL_Surface *s) { return draw_filled_triangle(s, -100000, 10, 100000, 10, 100000, 10, kRed); }, 0, nullptr},
+    {"TriangleOfNoHeight",
+     [](SDL_Surface *s) { return draw_triangle_aa(s, -100000, 10, 100000, 10, 100000, 10, kRed); }, 0,
+     [](SDL_Surface *s) { draw_triangle_aa(s, -30000, 10, 30000, 10, 30000, 10, kRed); }},
     {"EquilateralCentreBeyond",
      [](SDL_Surface *s) { return draw_equilateral_triangle_aa(s, 65536 + 230, 100 - 65536, 50, kRed); }, 0, nullptr},
     {"FilledEquilateralCentreBeyond",
@@ -387,6 +426,232 @@ TEST_P(Far, DrawsWhatAnUnboundedDrawingShows)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Far, testing::ValuesIn(kFarCases),
                          [](const testing::TestParamInfo<FarCase> &info) { return info.param.name; });
+
+// Lines and outlines beyond 16 bits lose their far ends: each is cut a few
+// pixels outside the surface and its new end rounded to the nearest pixel, so
+// the drawing may stray from the in-range one by a pixel. Each pixel either
+// lights lies within one pixel of one the other lights.
+struct NearCase {
+    const char *name;
+    std::function<int(SDL_Surface *)> draw;
+    std::function<void(SDL_Surface *)> in_range;
+};
+
+const NearCase kNearCases[] = {
+    // Cut at the bottom edge, not clamped there.
+    {"SteepLineLeavingAtTheBottom", [](SDL_Surface *s) { return draw_line_aa(s, 0, 0, 1000, 200000, kRed); },
+     [](SDL_Surface *s) { draw_line_aa(s, 0, 0, 5, 1000, kRed); }},
+    // Under a pixel thick where it crosses the surface.
+    {"ThinTriangle", [](SDL_Surface *s) { return draw_triangle_aa(s, -100000, 100, 200, 100, -100000, 101, kRed); },
+     [](SDL_Surface *s) { draw_triangle_aa(s, -30000, 100, 200, 100, -30000, 101, kRed); }},
+    {"ThinSlantedTriangle",
+     [](SDL_Surface *s) { return draw_triangle_aa(s, 300, 20, -100000, 100020, -100001, 100020, kRed); },
+     [](SDL_Surface *s) { draw_triangle_aa(s, 300, 20, -300, 620, -301, 620, kRed); }},
+};
+
+void PrintTo(const NearCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Pixels of `a` with no lit pixel of `b` within one pixel.
+int strays(SDL_Surface *a, SDL_Surface *b)
+{
+    int n = 0;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x) {
+            if (!at(a, x, y))
+                continue;
+            bool near = false;
+            for (int v = std::max(y - 1, 0); v <= std::min(y + 1, b->h - 1); ++v)
+                for (int u = std::max(x - 1, 0); u <= std::min(x + 1, b->w - 1); ++u)
+                    near = near || at(b, u, v);
+            if (!near && n++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") has no neighbour in the other drawing";
+        }
+    return n;
+}
+
+class Near : public DrawTest, public testing::WithParamInterface<NearCase> {};
+
+TEST_P(Near, StaysWithinAPixelOfTheInRangeDrawing)
+{
+    const NearCase &c = GetParam();
+    SurfacePtr s = canvas();
+    SurfacePtr want = canvas();
+    EXPECT_EQ(c.draw(s.get()), 0);
+    c.in_range(want.get());
+    EXPECT_NE(bounds(want.get())[2], -1) << "the in-range drawing shows something";
+    EXPECT_EQ(strays(s.get(), want.get()), 0) << "drawn, not in range";
+    EXPECT_EQ(strays(want.get(), s.get()), 0) << "in range, not drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Near, testing::ValuesIn(kNearCases),
+                         [](const testing::TestParamInfo<NearCase> &info) { return info.param.name; });
+
+// Random triangles reaching beyond 16 bits, checked against their true edges
+// in doubles: every point of an edge more than 2 px inside the surface has a
+// lit pixel of the outline within 2 px, and every lit pixel lies within 3 px
+// of an edge (half a pixel for the rounded cut, a pixel for SDL_gfx's own
+// clipping of a line, one for its anti-aliasing, and a half to spare); the fill
+// lights every pixel more than 1.5 px inside the triangle and none more than
+// 1.5 px outside it (half a pixel for rounding a crossing, and up to one for
+// SDL_gfx's 16.16 crossing of an edge up to 65535 px wide).
+struct Point {
+    double x, y;
+};
+
+// The part of segment a-b inside [lo, hi] on both axes, as parameters t0 <= t1; false when none.
+bool inside_part(Point a, Point b, double lo_x, double lo_y, double hi_x, double hi_y, double &t0, double &t1)
+{
+    t0 = 0.0;
+    t1 = 1.0;
+    const double p[4] = {a.x - b.x, b.x - a.x, a.y - b.y, b.y - a.y};
+    const double q[4] = {a.x - lo_x, hi_x - a.x, a.y - lo_y, hi_y - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    return t0 <= t1;
+}
+
+double distance_to_segment(Point p, Point a, Point b)
+{
+    double dx = b.x - a.x, dy = b.y - a.y;
+    double len2 = dx * dx + dy * dy;
+    double t = len2 == 0.0 ? 0.0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0);
+    double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// The line through a and b as nx * x + ny * y + c: the distance from it,
+// positive on the side of `inside`.
+struct Line {
+    double nx, ny, c;
+};
+
+Line line_through(Point a, Point b, Point inside)
+{
+    double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    Line l = {-dy / len, dx / len, 0.0};
+    l.c = -(l.nx * a.x + l.ny * a.y);
+    if (l.nx * inside.x + l.ny * inside.y + l.c < 0.0)
+        l = {-l.nx, -l.ny, -l.c};
+    return l;
+}
+
+// The columns of row y farther than `depth` inside every line, as lo < x < hi
+// (a negative depth: not farther than -depth outside any line).
+void row_inside(const Line (&lines)[3], double y, double depth, double &lo, double &hi)
+{
+    lo = -HUGE_VAL;
+    hi = HUGE_VAL;
+    for (const Line &l : lines) {
+        double k = l.ny * y + l.c;
+        if (l.nx > 0.0)
+            lo = std::max(lo, (depth - k) / l.nx);
+        else if (l.nx < 0.0)
+            hi = std::min(hi, (depth - k) / l.nx);
+        else if (k <= depth)
+            lo = HUGE_VAL;
+    }
+}
+
+TEST_F(DrawTest, RandomTrianglesBeyondSixteenBitsFollowTheirEdges)
+{
+    std::mt19937 random(24);
+    auto any = [&](long long lo, long long hi) {
+        return double(std::uniform_int_distribution<long long>(lo, hi)(random));
+    };
+    auto far = [&] { return any(0, 1) ? any(40000, INT_MAX - 2) : any(INT_MIN, -40000); };
+    SurfacePtr s = canvas();
+    int bad_outlines = 0, bad_fills = 0;
+    for (int n = 0; n < 300; ++n) {
+        // One corner near the surface, one far away, and the third far, near
+        // the first (a sliver), or near the far one (a thin spike).
+        Point k[3];
+        k[0] = {any(-40, 360), any(-40, 280)};
+        k[1] = {far(), any(-300000, 300000)};
+        if (n % 2)
+            std::swap(k[1].x, k[1].y);
+        switch (n % 3) {
+        case 0: k[2] = {far(), far()}; break;
+        case 1: k[2] = k[0]; break;
+        default: k[2] = k[1]; break;
+        }
+        if (n % 3) {
+            k[2].x += any(-2, 2);
+            k[2].y += any(1, 2);  // never on the corner it is near
+        }
+        auto corner = [&](int i) { return int(k[i].x); };
+        auto row = [&](int i) { return int(k[i].y); };
+        auto corners = [&] {
+            return " " + std::to_string(n) + ": (" + std::to_string(corner(0)) + ", " + std::to_string(row(0)) +
+                   "), (" + std::to_string(corner(1)) + ", " + std::to_string(row(1)) + "), (" +
+                   std::to_string(corner(2)) + ", " + std::to_string(row(2)) + ")";
+        };
+
+        std::memset(s->pixels, 0, s->pitch * s->h);
+        ASSERT_EQ(draw_triangle_aa(s.get(), corner(0), row(0), corner(1), row(1), corner(2), row(2), kRed), 0);
+        bool bad = false;
+        for (int e = 0; e < 3 && !bad; ++e) {
+            Point a = k[e], b = k[(e + 1) % 3];
+            double t0, t1;
+            if (!inside_part(a, b, 2.5, 2.5, 316.5, 236.5, t0, t1))
+                continue;
+            double len = std::hypot((b.x - a.x) * (t1 - t0), (b.y - a.y) * (t1 - t0));
+            int steps = int(len * 2) + 1;
+            for (int i = 0; i <= steps && !bad; ++i) {
+                double t = t0 + (t1 - t0) * i / steps;
+                int px = int(std::lround(a.x + t * (b.x - a.x))), py = int(std::lround(a.y + t * (b.y - a.y)));
+                bool lit = false;
+                for (int v = py - 2; v <= py + 2; ++v)
+                    for (int u = px - 2; u <= px + 2; ++u)
+                        lit = lit || at(s.get(), u, v);
+                bad = !lit;
+            }
+        }
+        for (int y = 0; y < 240 && !bad; ++y)
+            for (int x = 0; x < 320 && !bad; ++x)
+                if (at(s.get(), x, y)) {
+                    Point p = {double(x), double(y)};
+                    double d = std::min({distance_to_segment(p, k[0], k[1]), distance_to_segment(p, k[1], k[2]),
+                                         distance_to_segment(p, k[2], k[0])});
+                    bad = d > 3.0;
+                }
+        if (bad && bad_outlines++ < 5)
+            ADD_FAILURE() << "outline" << corners();
+
+        std::memset(s->pixels, 0, s->pitch * s->h);
+        ASSERT_EQ(draw_filled_triangle(s.get(), corner(0), row(0), corner(1), row(1), corner(2), row(2), kRed), 0);
+        // A pixel more than 1.5 px outside any edge's line is that far outside
+        // the triangle.
+        const Line lines[3] = {line_through(k[0], k[1], k[2]), line_through(k[1], k[2], k[0]),
+                               line_through(k[2], k[0], k[1])};
+        bad = false;
+        for (int y = 0; y < 240 && !bad; ++y) {
+            double lit_lo, lit_hi, dark_lo, dark_hi;
+            row_inside(lines, y, 1.5, lit_lo, lit_hi);
+            row_inside(lines, y, -1.5, dark_lo, dark_hi);
+            for (int x = 0; x < 320 && !bad; ++x) {
+                bool lit = at(s.get(), x, y) != 0;
+                bad = (x > lit_lo && x < lit_hi && !lit) || ((x < dark_lo || x > dark_hi) && lit);
+            }
+        }
+        if (bad && bad_fills++ < 5)
+            ADD_FAILURE() << "fill" << corners();
+    }
+    EXPECT_EQ(bad_outlines, 0);
+    EXPECT_EQ(bad_fills, 0);
+}
 
 TEST_F(DrawTest, ShapeTooLargeToDrawSaysWhy)
 {
