@@ -1,19 +1,22 @@
-# ARMv4T division and floating-point helpers for every program and library of
-# an ARM build (the console variant and the ARM test build alike).
+# ARMv4T division, floating-point and bit-count helpers for every program and
+# library of an ARM build (the console variant and the ARM test build alike),
+# and for a game built against the installed tree: the archive is installed
+# beside the library, and vantrel.pc names it.
 #
 # Debian's armel libgcc (libgcc.a, and libgcc_s.so.1 at run time) is built for
-# ARMv5TE: its division and floating-point helpers use clz, which the
-# console's ARM920T lacks. The libgcc of Debian's gcc-arm-none-eabi, whose
+# ARMv5TE: its division, floating-point and bit-count helpers use clz, which
+# the console's ARM920T lacks. The libgcc of Debian's gcc-arm-none-eabi, whose
 # default multilib is -march=armv4t -marm -mfloat-abi=soft, holds the same
-# helpers as ARMv4T code. Its members for division and floating point alone are
-# copied into an archive of our own, which every link takes after its own
-# libraries and ahead of Debian's libgcc and libgcc_s; the archive's symbols
-# stay hidden in what links them (--exclude-libs), so nothing exports them.
-# That libgcc is built for bare metal (its unwinder finds the unwind tables by
-# linker symbols, not through the C library), so unwinding and everything else
-# a program needs from libgcc stay Debian's. The archive holds Debian's own
-# division-by-zero handler too (__aeabi_idiv0 and __aeabi_ldiv0 raise SIGFPE;
-# the bare-metal ones return), so that the helpers need nothing of libgcc_s.
+# helpers as ARMv4T code. Those members alone are copied into an archive of our
+# own, which every link takes after its own libraries and ahead of Debian's
+# libgcc and libgcc_s; the archive's symbols stay hidden in what links them
+# (--exclude-libs), so nothing exports them. That libgcc is built for bare
+# metal (its unwinder finds the unwind tables by linker symbols, not through
+# the C library), so unwinding and everything else a program needs from libgcc
+# stay Debian's, the Linux atomics that __sync and __atomic calls reach among
+# them (that libgcc has none). The archive holds Debian's own division-by-zero
+# handler too (__aeabi_idiv0 and __aeabi_ldiv0 raise SIGFPE; the bare-metal
+# ones return), so that the helpers need nothing of libgcc_s.
 #
 # The copies get the .note.GNU-stack section that bare-metal objects lack
 # (the helpers need no executable stack), and lose their .ARM.attributes: the
@@ -44,7 +47,9 @@ set(armv4t_members
   _arm_addsubdf3 _arm_muldivdf3 _arm_negdf2 _arm_cmpdf2 _arm_unorddf2 _arm_fixdfsi _arm_fixunsdfsi
   _arm_truncdfsf2 _fixsfdi _fixunssfdi _fixdfdi _fixunsdfdi
   # powers, complex multiply and divide, half precision
-  _powisf2 _powidf2 _mulsc3 _muldc3 _divsc3 _divdc3 fp16)
+  _powisf2 _powidf2 _mulsc3 _muldc3 _divsc3 _divdc3 fp16
+  # bit counts (__builtin_ctz, ffs, clrsb, popcount, parity and their 64-bit forms)
+  _ctzsi2 _ctzdi2 _ffssi2 _ffsdi2 _clrsbsi2 _clrsbdi2 _popcountsi2 _popcountdi2 _paritysi2 _paritydi2)
 
 set(armv4t_dir ${CMAKE_BINARY_DIR}/armv4t-libgcc)
 set(work ${armv4t_dir}/members)

@@ -4,17 +4,23 @@
 # the caller's scope, as configure_file gives them.
 #
 # On the PC the prefix is found from where the file lies (${pcfiledir}), so an
-# installed tree can move. In a cross build pkg-config puts
-# PKG_CONFIG_SYSROOT_DIR before every absolute path of every .pc file, that of
-# ${pcfiledir} too, so there the prefix is written at install time as a path
-# from the sysroot, ${pc_sysrootdir}/../..: right with the sysroot set, and
-# without it, where pc_sysrootdir is "/".
+# installed tree can move. In a cross build pkg-config (Debian's pkgconf) puts
+# PKG_CONFIG_SYSROOT_DIR before every path of an -I, -L, -isystem or -idirafter
+# flag and every variable that starts with "/", ${pcfiledir} included, unless
+# the path starts with the sysroot already; ${pc_sysrootdir} is that sysroot
+# in every file ("/" without one), and --define-prefix changes nothing of it.
+# So there the prefix, written at install time, starts with the sysroot, climbs
+# from it to the root with more ".." than any sysroot has folders (".." of the
+# root is the root) and goes down PREFIX's absolute path: the same folders
+# wherever the sysroot lies, or with none set.
 #
 # @PC_RPATH@ is the run-time path that a program linked with the flags gets:
 # ${libdir} on the PC (and in the ARM test build, run here under qemu), where
 # the installed tree is found where it was installed. The console variant
 # gives none, since PREFIX is a folder of the build machine: a game names the
 # folders of the console in its own RUNPATH.
+set(VANTREL_PC_SYSROOT_DEPTH 64) # the deepest sysroot that a cross .pc file serves
+
 function(vantrel_install_pc template)
   get_filename_component(name ${template} NAME_WLE)
   if(VANTREL_CONSOLE)
@@ -33,9 +39,9 @@ function(vantrel_install_pc template)
   endif()
   set(PC_PREFIX "@PC_PREFIX@") # filled in at install time
   configure_file(${template} ${made}.in @ONLY)
+  string(REPEAT "/.." ${VANTREL_PC_SYSROOT_DEPTH} to_root)
   install(CODE "
-    file(RELATIVE_PATH from_sysroot \"${CMAKE_SYSROOT}\" \"\${CMAKE_INSTALL_PREFIX}\")
-    set(PC_PREFIX \"\\\${pc_sysrootdir}/\${from_sysroot}\")
+    set(PC_PREFIX \"\\\${pc_sysrootdir}${to_root}\${CMAKE_INSTALL_PREFIX}\")
     configure_file(\"${made}.in\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dest}/${name}\" @ONLY)
     message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dest}/${name}\")")
 endfunction()

@@ -45,6 +45,7 @@ armv5te     -        arm    halfword multiply (smulxy, smlaxy, smulwy, ...)  smu
 armv5te     -        arm    halfword multiply (smulxy, smlaxy, smulwy, ...)  smlawt r0, r1, r2, r3
 armv5te     -        arm    mcrr/mrrc                       mcrr p15, 0, r0, r1, c2
 armv5te     -        thumb  blx (register)                  blx r3
+armv5te     -        thumb  blx (immediate)                 blx arm_target
 armv6       -        arm    ldrex/strex                     ldrex r0, [r1]
 armv6       -        arm    ldrex/strex                     strex r2, r0, [r1]
 armv6       -        arm    umaal                           umaal r0, r1, r2, r3
@@ -53,6 +54,8 @@ armv6       -        arm    media instruction of ARMv6 or later (sxtb, uxth, rev
 armv6       -        arm    media instruction of ARMv6 or later (sxtb, uxth, rev, pkhbt, smlad, ubfx, udiv, ...)  rev r0, r1
 armv6       -        arm    media instruction of ARMv6 or later (sxtb, uxth, rev, pkhbt, smlad, ubfx, udiv, ...)  uadd8 r0, r1, r2
 armv6       -        arm    unconditional instruction of ARMv6 or later (cps, setend, srs, rfe, barriers, ...)  setend be
+armv6       -        thumb  cps                             cpsid i
+armv6t2     -        arm    unprivileged halfword or signed load/store (ARMv6T2)  ldrht r0, [r1], #2
 armv6k      -        arm    hint (nop, yield, wfe, wfi, sev)  wfi
 armv7-a     -        arm    movw                            movw r0, #0x1234
 armv7-a     -        arm    movt                            movt r0, #0x1234
@@ -71,9 +74,10 @@ armv7-a     -        thumb  it or hint                      it eq; addeq r0, r0,
 TABLE
 )
 
-# A case is a function of its own, case_N, after the Thumb function that the
-# calls of the table go to.
+# A case is a function of its own, case_N, after the Thumb and the ARM
+# function that the calls of the table go to.
 header=$'\t.syntax unified\n\t.text\n\t.arch armv4t\n\t.thumb\n\t.type thumb_target, %function\n\t.thumb_func\nthumb_target:\n\tbx lr\n'
+header+=$'\t.arm\n\t.type arm_target, %function\narm_target:\n\tbx lr\n'
 printf '%s' "$header" > flagged.s
 printf '%s' "$header" > passing.s
 expected=

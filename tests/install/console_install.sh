@@ -8,7 +8,8 @@
 # functions; and a C program outside the tree builds against PREFIX with the
 # cross compiler, both with pkg-config and with sdl-config, as a game's
 # Makefile would, and names no folder of the build machine to find its
-# libraries.
+# libraries. The pkg-config game divides, computes in floating point and
+# counts bits, and must come out ARMv4T code too, with a sysroot at any depth.
 set -euo pipefail
 prefix=$1 sysroot=$2
 scan=$(cd "$(dirname "$0")/../.." && pwd)/tools/armv4t-scan
@@ -16,14 +17,16 @@ failed=0
 fail() { echo "console install: $*" >&2; failed=1; }
 
 for f in include/vantrel.h include/sdl-gp2x/gp2x_video.h include/sdl-gp2x/SDL.h \
-         lib/pkgconfig/vantrel.pc lib/pkgconfig/sdl.pc lib/pkgconfig/sdl-gp2x.pc bin/sdl-config \
+         lib/libvantrel-armv4t-helpers.a lib/pkgconfig/vantrel.pc lib/pkgconfig/sdl.pc lib/pkgconfig/sdl-gp2x.pc bin/sdl-config \
          lib/sdl-gp2x/libSDL-1.2.so.0 lib/vantrel-demo/{image.bmp,font.ttf,music.mp3,sound.wav}; do
   [ -e "$prefix/$f" ] || fail "$f is missing"
 done
 
 mapfile -t elves < <(find "$prefix" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print)
 [ ${#elves[@]} -ge 3 ] || fail "only ${#elves[@]} ELF files installed"
-for f in "${elves[@]}"; do
+# What every ARM program and library for the console must be.
+check_elf() {
+  local f=$1 header status scanned helpers
   header=$(readelf -h "$f")
   grep -q 'Machine: *ARM' <<<"$header" || fail "$f is not ARM code"
   grep -q 'Class: *ELF32' <<<"$header" || fail "$f is not 32-bit"
@@ -44,6 +47,9 @@ for f in "${elves[@]}"; do
   helpers=$(nm -D --undefined-only "$f" | awk '$2 ~ /@GCC_/ { print $2 }' |
             grep -vE '^(_Unwind_|__aeabi_unwind_cpp_pr|__gcc_personality_v0)' || true)
   [ -z "$helpers" ] || fail "$f takes helpers from Debian's libgcc at run time: $(echo $helpers)"
+}
+for f in "${elves[@]}"; do
+  check_elf "$f"
 done
 [ -z "$(find "$prefix" -name '*mmsp2*' -o -name gp2x-run)" ] || fail "the model or gp2x-run is installed"
 
@@ -59,37 +65,95 @@ missing=$(LC_ALL=C comm -23 \
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The helpers archive that a game links after its own libraries is ARMv4T
+# code throughout.
+mkdir "$work/helpers"
+if (cd "$work/helpers" && ar x "$prefix/lib/libvantrel-armv4t-helpers.a"); then
+  status=0
+  scanned=$("$scan" "$work"/helpers/*.o 2>&1) || status=$?
+  [ $status -eq 0 ] || fail "the helpers archive does not scan clean (status $status):"$'\n'"$scanned"
+else
+  fail "the helpers archive cannot be read"
+fi
+
+# The game divides, computes in floating point and counts bits on values that
+# the compiler cannot know, so that each takes its helper from libgcc.
 cat > "$work/game.c" <<'C'
 #include <SDL.h>
 #include <gp2x_video.h>
 #include <vantrel.h>
-int main(void)
+volatile int i32;
+volatile unsigned u32;
+volatile long long i64;
+volatile unsigned long long u64;
+volatile float f32;
+volatile double f64;
+int main(int argc, char **argv)
 {
     SDL_Rect size;
+    (void)argv;
+    i32 = 320 / (argc + 1) + 240 % (argc + 2);
+    u32 = 4000000000u / (unsigned)(argc + 2) + 7u % (unsigned)argc;
+    i64 = -123456789012345LL / (argc + 3) + 98765432109LL % (argc + 1);
+    u64 = 18000000000000000000ULL / (unsigned)(argc + 4) + u64 % (unsigned)(argc + 5);
+    f32 = (f32 + argc) * 1.5f / (f32 - 2.0f) - (float)i32 + (float)u32 + (float)i64 + (float)u64;
+    f64 = (f64 + argc) * 1.5 / (f64 - 2.0) - (double)i32 + (double)u32 + (double)i64 + (double)u64 + f32;
+    i32 = (int)f32 + (int)f64 + (f32 < f64) + (f64 == 0.5) + (f32 >= 2.0f) + __builtin_isnan(f64);
+    u32 = (unsigned)f32 + (unsigned)f64;
+    i64 = (long long)f32 + (long long)f64;
+    u64 = (unsigned long long)f32 + (unsigned long long)f64;
+    f32 = (float)f64;
+    i32 = __builtin_clz(u32 | 1) + __builtin_ctz(u32 | 1) + __builtin_ffs(i32) + __builtin_clrsb(i32)
+        + __builtin_popcount(u32) + __builtin_parity(u32)
+        + __builtin_clzll(u64 | 1) + __builtin_ctzll(u64 | 1) + __builtin_ffsll(i64) + __builtin_clrsbll(i64)
+        + __builtin_popcountll(u64) + __builtin_parityll(u64);
     if (!video_init(320, 240, 16))
         return 1;
     GP2X_GetDisplaySize(&size);
     video_quit();
-    return 0;
+    return i32 & 1;
 }
 C
-cc="arm-linux-gnueabi-gcc -mcpu=arm920t -marm -mfloat-abi=soft --sysroot=$sysroot"
-export PKG_CONFIG_SYSROOT_DIR=$sysroot
-export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$sysroot/usr/lib/arm-linux-gnueabi/pkgconfig:$sysroot/usr/share/pkgconfig
+cc="arm-linux-gnueabi-gcc -mcpu=arm920t -marm -mfloat-abi=soft"
 # The README's recipe: the game finds the library and the console SDL in lib/
-# and lib/sdl-gp2x/ beside it.
-$cc "$work/game.c" $(pkg-config --cflags --libs vantrel sdl-gp2x) -Wl,-rpath,'$ORIGIN/lib:$ORIGIN/lib/sdl-gp2x' \
-  -o "$work/game-pc" || fail "a program does not build with pkg-config"
-# With sdl-config, the companion libraries' headers come from the sysroot.
-$cc "$work/game.c" $("$prefix/bin/sdl-config" --cflags) -I"$prefix/include" -I"$sysroot/usr/include/SDL" \
-  -L"$prefix/lib" -lvantrel $("$prefix/bin/sdl-config" --libs) -o "$work/game-config" ||
+# and lib/sdl-gp2x/ beside it. The .pc files must give PREFIX's folders
+# wherever the sysroot lies, so pkg-config runs on this sysroot and on two
+# others, one deeper and one shallower, whose entries lead to its own (the
+# compiler keeps this one: the linker takes the C library's scripts as lying
+# outside a sysroot that reaches them through links).
+deeper=$work/deeper$sysroot shallower=$work/s
+for other in "$deeper" "$shallower"; do
+  mkdir -p "$other"
+  for entry in "$sysroot"/*; do ln -s "$entry" "$other/"; done
+done
+games=() n=0
+for root in "$sysroot" "$deeper" "$shallower"; do
+  game=game-pc$n n=$((n + 1))
+  flags=$(PKG_CONFIG_SYSROOT_DIR=$root \
+          PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$root/usr/lib/arm-linux-gnueabi/pkgconfig:$root/usr/share/pkgconfig \
+          pkg-config --cflags --libs vantrel sdl-gp2x)
+  if $cc --sysroot="$sysroot" "$work/game.c" $flags -Wl,-rpath,'$ORIGIN/lib:$ORIGIN/lib/sdl-gp2x' -o "$work/$game"; then
+    games+=("$game")
+  else
+    fail "a program does not build with pkg-config on the sysroot $root, which gives: $flags"
+  fi
+done
+# With sdl-config, the companion libraries' headers come from the sysroot, and
+# the helpers archive follows the game's own libraries.
+if $cc --sysroot="$sysroot" "$work/game.c" $("$prefix/bin/sdl-config" --cflags) -I"$prefix/include" \
+     -I"$sysroot/usr/include/SDL" -L"$prefix/lib" -lvantrel $("$prefix/bin/sdl-config" --libs) \
+     "$prefix/lib/libvantrel-armv4t-helpers.a" -Wl,--exclude-libs,libvantrel-armv4t-helpers.a \
+     -o "$work/game-config"; then
+  games+=(game-config)
+else
   fail "a program does not build with sdl-config"
+fi
 [ "$("$prefix/bin/sdl-config" --version)" = 1.2.15 ] || fail "sdl-config --version is not 1.2.15"
-for game in game-pc game-config; do
-  [ -f "$work/$game" ] || continue
+for game in "${games[@]}"; do
+  check_elf "$work/$game"
   paths=$(readelf -d "$work/$game" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]$/\2/p')
   expected=
-  [ $game = game-pc ] && expected='$ORIGIN/lib:$ORIGIN/lib/sdl-gp2x'
+  [ $game = game-config ] || expected='$ORIGIN/lib:$ORIGIN/lib/sdl-gp2x'
   [ "$paths" = "$expected" ] || fail "$game has the run-time path [$paths], not [$expected]"
 done
 exit $failed
