@@ -28,7 +28,7 @@ skip() {
   exit 77
 }
 
-run_as=""
+run_as=()
 base=$PWD/refusal-$case-$name
 if [ "$case" = caps ]; then
   caps=$1 user=$2
@@ -43,7 +43,10 @@ if [ "$case" = caps ]; then
     uid=$(id -u "$user" 2>/dev/null) && gid=$(id -g "$user") || skip
     why_skipped="setpriv (util-linux) is not installed"
     command -v setpriv >/dev/null || skip
-    run_as="setpriv --reuid=$uid --regid=$gid --clear-groups"
+    # With a user's PATH, which names no sbin folder (Debian's getcap lies
+    # in /usr/sbin).
+    user_path=$(tr : '\n' <<< "$PATH" | grep -v sbin | paste -sd:)
+    run_as=(setpriv --reuid="$uid" --regid="$gid" --clear-groups env PATH="$user_path")
     base=$(mktemp -d)
     trap 'rm -rf "$base"' EXIT
     chmod 755 "$base"
@@ -62,9 +65,9 @@ cp "$program" "$copy"
 # Runs a command as the case's user, in the folder of the copy, with a
 # folder for temporary files of the user's own.
 as_user() {
-  (cd "$base" && TMPDIR=$base/tmp HOME=$base $run_as "$@")
+  (cd "$base" && TMPDIR=$base/tmp HOME=$base "${run_as[@]}" "$@")
 }
-if [ -n "$run_as" ]; then
+if [ ${#run_as[@]} -gt 0 ]; then
   chown "$uid:$gid" "$base/tmp"
 fi
 
