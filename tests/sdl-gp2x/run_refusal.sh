@@ -21,10 +21,11 @@ set -uo pipefail
 
 case=$1 gp2x_run=$2 program=$3 expect=$4
 shift 4
+case_args=$*
 name=$(basename "$program")
 
 skip() {
-  echo "run_refusal: skipped ($case $*): $why_skipped"
+  echo "run_refusal: skipped ($case${case_args:+ $case_args}): $why_skipped"
   exit 77
 }
 
@@ -76,7 +77,7 @@ q() { printf %q "$1"; }
 copy_advice="d=\$(mktemp -d) && cp $(q "$copy") \"\$d\" && $(q "$gp2x_run") \"\$d\"/$(q "$name copy")"
 
 # A group and a user other than the caller's real ones; only root can give
-# them to a file it does not own, so anyone else skips (77).
+# them to a file, so anyone else skips (77).
 other_group=$(getent group games nogroup | cut -d: -f3 | grep -vx "$(id -rg)" | head -n 1)
 other_user=$(getent passwd games nobody | cut -d: -f3 | grep -vx "$(id -ru)" | head -n 1)
 case $case in
@@ -84,11 +85,13 @@ case $case in
     if [ "${1:-}" = own ]; then
       chgrp "$(id -rg)" "$copy" && chmod g+s "$copy" || exit 1
     else
-      chgrp "$other_group" "$copy" 2>/dev/null && chmod g+s "$copy" || exit 77
+      why_skipped="only root can give a file a group other than its own"
+      chgrp "$other_group" "$copy" 2>/dev/null && chmod g+s "$copy" || skip
     fi
     why="$copy is set-group-ID (group $(stat -c %G "$copy")): the loader ignores LD_LIBRARY_PATH for it, so it would run on Debian's SDL; run a copy without the bit instead: $copy_advice" ;;
   setuid)
-    chown "$other_user" "$copy" 2>/dev/null && chmod u+s "$copy" || exit 77
+    why_skipped="only root can give a file another owner"
+    chown "$other_user" "$copy" 2>/dev/null && chmod u+s "$copy" || skip
     why="$copy is set-user-ID (owner $(stat -c %U "$copy")): the loader ignores LD_LIBRARY_PATH for it, so it would run on Debian's SDL; run a copy without the bit instead: $copy_advice" ;;
   plain)
     rpath=$(readelf -d "$copy" | sed -n 's/.*Library rpath: \[\(.*\)\]$/\1/p')
