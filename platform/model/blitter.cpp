@@ -14,14 +14,16 @@
 // it by then, completes it under the model's mutex, so the display, a
 // snapshot and the program's own loads from video memory see it (the display
 // and a blitter access also complete a due operation themselves, so neither
-// waits for the thread to wake). A start wakes the thread only when it would
-// not otherwise be awake by the due time, so operations the program waits for
-// cost no system call. The thread starts at the first operation in a process,
-// and its state is never destroyed, so it may sleep on while the process
-// exits. An operation belongs to the process that started it: a forked child
-// gets registers of its own, as they stood at the fork but idle, and the
-// parent's operation reaches the video memory they share when the parent
-// completes it; the child carries out only what it starts.
+// waits for the thread to wake). While the program waits for its operations
+// itself, the thread looks at most once a millisecond, and a start wakes it
+// only when it would otherwise come more than that late, so those operations
+// cost no system call; an operation after a quiet spell is completed on time.
+// The thread starts at the first operation in a process, and its state is
+// never destroyed, so it may sleep on while the process exits. An operation
+// belongs to the process that started it: a forked child gets registers of
+// its own, as they stood at the fork but idle, and the parent's operation
+// reaches the video memory they share when the parent completes it; the
+// child carries out only what it starts.
 // While mmsp2_blitter_hold is on, a started operation stays busy; once the
 // hold is released, the count and the time start again from the release.
 //
@@ -439,6 +441,7 @@ void carry_out(const Operation &op)
 // takes the model's mutex only for an operation that is due and still
 // running. Times are nanoseconds of the steady clock; NONE is no time.
 constexpr int64_t NONE = INT64_MAX;
+constexpr int64_t LOOK_PERIOD_NS = 1000000; // how late the thread may come while operations follow one another
 
 struct Completion {
     std::atomic<int64_t> due{NONE};       // the running operation's, while its time counts
@@ -482,34 +485,42 @@ void futex_wake(std::atomic<uint32_t> &word)
 void settle();
 
 // Sleeps until the running operation is due, and completes it then if nobody
-// has. Once no operation runs, it waits one more shortest busy time, during
-// which any operation started is due after the wait ends, so a stream of
-// operations that the program waits for never has to wake it; after a wait
-// with no start in it, it sleeps until a start wakes it.
+// has. A look that finds nothing to do (the program waited for the operation
+// itself) is followed by none for LOOK_PERIOD_NS, so while the program waits
+// for its operations the thread wakes at most that often, and an operation it
+// then leaves is completed that much late at most. Once no operation runs, it
+// waits one more period, which covers any operation started meanwhile; after a
+// period with no start in it, it sleeps until a start wakes it.
 void *completion_thread(void *state)
 {
     Completion *c = static_cast<Completion *>(state);
     uint64_t starts_seen = c->starts.load();
+    int64_t waited_until = NONE; // the end of the wait just over, if it ran out
+    int64_t next_look = 0;       // no look sooner than this
     for (;;) {
         uint32_t seen = c->word.load();
         int64_t now = ns_of(Clock::now());
         int64_t due = c->due.load();
         if (due <= now) {
+            next_look = 0;
+            waited_until = NONE;
             ModelLock model;
             settle();
             continue;
         }
-        int64_t until = due;
-        if (due == NONE) {
-            uint64_t starts = c->starts.load();
-            until = starts == starts_seen ? NONE : now + BUSY_BASE_NS;
-            starts_seen = starts;
-        }
+        if (now >= waited_until)
+            next_look = now + LOOK_PERIOD_NS;
+        uint64_t starts = c->starts.load();
+        int64_t until = std::max(due, next_look);
+        if (due == NONE)
+            until = starts == starts_seen ? NONE : now + LOOK_PERIOD_NS;
+        starts_seen = starts;
         c->wakes_at.store(until);
         // A start that read the previous wakes_at has stored its due by now.
         if (c->due.load() != due)
             continue;
         futex_wait(c->word, seen, until);
+        waited_until = until;
     }
     return nullptr;
 }
@@ -539,7 +550,7 @@ bool start_completion_thread()
 
 // Tells the thread what is due: the running operation while its time counts,
 // else nothing. A start wakes the thread only when its own wait would end
-// after the operation is due. Without a thread (the host gave none) a due
+// more than LOOK_PERIOD_NS after the operation is due. Without a thread (the host gave none) a due
 // operation still completes at the next blitter or display access.
 void schedule()
 {
@@ -553,7 +564,7 @@ void schedule()
     int64_t at = ns_of(due);
     completion->due.store(at);
     completion->starts.fetch_add(1);
-    if (at < completion->wakes_at.load())
+    if (at < completion->wakes_at.load() - LOOK_PERIOD_NS)
         futex_wake(completion->word);
 }
 
