@@ -6,12 +6,11 @@
 // monotonic clock from the last reset (so a rate above 83,333,333 Hz, whose
 // blanking would last no time at all, is refused); a read that finds the
 // level unchanged since the previous read sleeps up to 100 us once it has let
-// the model go (a poll loop then costs little host time and still sees every
-// edge, and delays no other thread), and a read after a
-// whole pulse went by unread gives 1 once, so that a loop the host held up
-// still sees one rise per period. The
-// palette port takes an index write, then pairs of data writes, (green << 8) |
-// blue then red, into consecutive entries. A frame is one write of the first
+// the model go (a poll loop then costs little host time, still sees every
+// edge and holds no other thread up), and a read after a whole pulse went by
+// unread gives 1 once, so that a loop the host held up still sees one rise
+// per period. The palette port takes an index write, then pairs of data
+// writes, (green << 8) | blue then red, into consecutive entries. A frame is one write of the first
 // start address' high half (0x2914); the script's commands for a frame run
 // when the controller next latches: at the next read of 0x1182 (a flip waits
 // on it right after programming) or at the next frame, so a frame's scale
