@@ -73,14 +73,14 @@
 #include "model.h"
 
 #include <linux/futex.h> // FUTEX_WAIT_BITSET_PRIVATE, FUTEX_WAKE_PRIVATE
-#include <pthread.h>       // pthread_create, pthread_sigmask
-#include <signal.h>        // sigfillset
-#include <stdio.h>         // fprintf
-#include <stdlib.h>        // atexit, getenv
-#include <string.h>        // memcpy, memmove, memset
-#include <sys/syscall.h>   // SYS_futex
-#include <time.h>          // timespec
-#include <unistd.h>        // syscall
+#include <pthread.h>     // pthread_create, pthread_sigmask
+#include <signal.h>      // sigfillset
+#include <stdio.h>       // fprintf
+#include <stdlib.h>      // atexit, getenv
+#include <string.h>      // memcpy, memmove, memset
+#include <sys/syscall.h> // SYS_futex
+#include <time.h>        // timespec
+#include <unistd.h>      // syscall
 
 #include <algorithm>
 #include <atomic>
