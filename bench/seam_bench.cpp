@@ -2,7 +2,9 @@
 // console model, against the plain volatile access that the console build
 // makes: a 16-bit I/O register write and read, and a 32-bit blitter register
 // write and status read with the blitter idle; with the register trace still
-// recording, and once it is full.
+// recording, and once it is full. And one thread's call into the model
+// (mmsp2_violations) alone, and while another thread polls the sync bit as
+// the flip does: each call's time, with its median, 99th centile and worst.
 #include "bench_ratios.h"
 #include "console_io.h"
 #include "mmsp2_blitter_regs.h"
@@ -13,11 +15,18 @@
 #include <stdio.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 using namespace mmsp2;
+
+constexpr int MODEL_CALLS = 1000; // a second of them
 
 volatile uint16_t *io;
 volatile uint32_t *blitter;
@@ -89,6 +98,43 @@ template <typename T, bool WRITE> void plain(benchmark::State &state)
     }
 }
 
+[[gnu::noinline]] void measured_model_call()
+{
+    benchmark::DoNotOptimize(mmsp2_violations());
+}
+
+// A call a millisecond, each timed on its own, as a program's other thread
+// might make them; the other thread, when `polling`, reads 0x1182 without
+// pause, as a flip waiting for the sync bit does.
+void model_call(benchmark::State &state, bool polling)
+{
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> stop{false};
+    std::thread poller;
+    if (polling)
+        poller = std::thread([&] {
+            while (!stop)
+                console_read16(io + IO_DISPLAY_STATUS / 2);
+        });
+    std::vector<double> times;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        measured_model_call();
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    if (poller.joinable())
+        poller.join();
+    std::sort(times.begin(), times.end());
+    auto at = [&](double share) { return times[std::min(times.size() - 1, size_t(share * double(times.size())))]; };
+    state.counters["p50_us"] = at(0.5) * 1e6;
+    state.counters["p99_us"] = at(0.99) * 1e6;
+    state.counters["max_us"] = times.back() * 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,6 +154,11 @@ int main(int argc, char **argv)
         {"blitter_write32", measured_write32, plain<uint32_t, true>},
         {"blitter_status_read32", measured_status32, plain<uint32_t, false>},
     };
+    for (bool polling : {false, true})
+        benchmark::RegisterBenchmark(polling ? "model_call/while_sync_polled" : "model_call/alone", model_call,
+                                     polling)
+            ->UseManualTime()
+            ->Iterations(MODEL_CALLS);
     std::vector<bench::Ratio> ratios;
     for (const Access &a : accesses) {
         std::string plain_name = std::string(a.name) + "/plain";

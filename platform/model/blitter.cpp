@@ -10,12 +10,20 @@
 // per pixel have passed, whichever is first: a driver that polls is done after
 // a few reads, and one that polls nothing finds the blitter idle after about
 // the time a real one takes. Completion by time needs no access: a thread of
-// the model's sleeps until the operation is due and completes it under the
-// model's mutex, so the display, a snapshot and the program's own loads from
-// video memory see it (the display and a blitter access also complete a due
-// operation themselves, so neither waits for the thread to wake). The thread
-// starts at the first operation in a process (a forked child starts its own),
-// and its state is never destroyed, so it may sleep on while the process exits.
+// the model's sleeps until the operation is due and, if nobody has completed
+// it by then, completes it under the model's mutex, so the display, a
+// snapshot and the program's own loads from video memory see it (the display
+// and a blitter access also complete a due operation themselves, so neither
+// waits for the thread to wake). While the program waits for its operations
+// itself, the thread looks at most once a millisecond, and a start wakes it
+// only when it would otherwise come more than that late, so those operations
+// cost no system call; an operation after a quiet spell is completed on time.
+// The thread starts at the first operation in a process, and its state is
+// never destroyed, so it may sleep on while the process exits. An operation
+// belongs to the process that started it: a forked child gets registers of
+// its own, as they stood at the fork but idle, and the parent's operation
+// reaches the video memory they share when the parent completes it; the
+// child carries out only what it starts.
 // While mmsp2_blitter_hold is on, a started operation stays busy; once the
 // hold is released, the count and the time start again from the release.
 //
@@ -64,16 +72,19 @@
 #include "mmsp2_io_regs.h"
 #include "model.h"
 
-#include <pthread.h> // pthread_create, pthread_atfork, pthread_sigmask
-#include <signal.h>  // sigfillset
-#include <stdio.h>   // fprintf
-#include <stdlib.h>  // atexit, getenv
-#include <string.h>  // memcpy, memmove, memset
+#include <linux/futex.h> // FUTEX_WAIT_BITSET_PRIVATE, FUTEX_WAKE_PRIVATE
+#include <pthread.h>     // pthread_create, pthread_sigmask
+#include <signal.h>      // sigfillset
+#include <stdio.h>       // fprintf
+#include <stdlib.h>      // atexit, getenv
+#include <string.h>      // memcpy, memmove, memset
+#include <sys/syscall.h> // SYS_futex
+#include <time.h>        // timespec
+#include <unistd.h>      // syscall
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <type_traits>
 
 namespace model {
@@ -423,73 +434,101 @@ void carry_out(const Operation &op)
     copy_for(src.bits, dst.bits, keyed)(src, dst, w, h, {key, colour_a, colour_b});
 }
 
-void complete()
-{
-    if (running.effective)
-        carry_out(running);
-    busy = false;
-    registers()[BLIT_STATUS / 4] = 0;
-}
-
 // ---- Completion by time ----------------------------------------------------
 
-// What the completion thread sleeps on; its own mutex guards the rest. The
-// model takes this mutex while it holds its own, so the thread never takes
-// the model's mutex while it holds this one.
+// What the model and its completion thread share, all of it atomic: the
+// model writes under its mutex and never waits for the thread, and the thread
+// takes the model's mutex only for an operation that is due and still
+// running. Times are nanoseconds of the steady clock; NONE is no time.
+constexpr int64_t NONE = INT64_MAX;
+constexpr int64_t LOOK_PERIOD_NS = 1000000; // how late the thread may come while operations follow one another
+
 struct Completion {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool armed = false;                               // an operation is due at `deadline`
-    Clock::time_point deadline;
-    Clock::time_point sleeping_until = Clock::time_point::max(); // the thread's own wait
+    std::atomic<int64_t> due{NONE};       // the running operation's, while its time counts
+    std::atomic<uint64_t> starts{0};      // operations scheduled so far
+    std::atomic<int64_t> wakes_at{NONE};  // when the thread's wait ends by itself; NONE: never
+    std::atomic<uint32_t> word{0};        // the futex it waits on; a wake changes it
 };
 
 // This process's thread's state, null until it starts (under the model's
-// mutex). Each is left in place for good: the thread may sleep on it while
-// the process exits, and a forked child, which has no such thread, leaves
-// the parent's alone (its mutex may be held, its condition variable may count
-// a waiter that the child has not got) and starts afresh.
+// mutex). Each is left in place for good: the thread may wait on it while
+// the process exits, and a forked child, which has no such thread, leaves the
+// parent's alone and starts afresh.
 Completion *completion;
+
+int64_t ns_of(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// Waits until `word` changes from `seen`, a wake, or the steady clock reaches
+// `until` (NONE: no limit). The steady clock is CLOCK_MONOTONIC.
+void futex_wait(std::atomic<uint32_t> &word, uint32_t seen, int64_t until)
+{
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex is one word");
+    timespec limit = {time_t(until / 1000000000), long(until % 1000000000)};
+    long call = SYS_futex;
+#ifdef SYS_futex_time64
+    if (sizeof limit.tv_sec > sizeof(long)) // a 32-bit host with a 64-bit time_t
+        call = SYS_futex_time64;
+#endif
+    syscall(call, reinterpret_cast<uint32_t *>(&word), FUTEX_WAIT_BITSET_PRIVATE, seen,
+            until == NONE ? nullptr : &limit, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void futex_wake(std::atomic<uint32_t> &word)
+{
+    word.fetch_add(1);
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
 
 void settle();
 
+// Sleeps until the running operation is due, and completes it then if nobody
+// has. A look that finds nothing to do (the program waited for the operation
+// itself) is followed by none for LOOK_PERIOD_NS, so while the program waits
+// for its operations the thread wakes at most that often, and an operation it
+// then leaves is completed that much late at most. Once no operation runs, it
+// waits one more period, which covers any operation started meanwhile; after a
+// period with no start in it, it sleeps until a start wakes it.
 void *completion_thread(void *state)
 {
     Completion *c = static_cast<Completion *>(state);
-    std::unique_lock<std::mutex> lock(c->mutex);
+    uint64_t starts_seen = c->starts.load();
+    int64_t waited_until = NONE; // the end of the wait just over, if it ran out
+    int64_t next_look = 0;       // no look sooner than this
     for (;;) {
-        if (!c->armed) {
-            c->sleeping_until = Clock::time_point::max();
-            c->wake.wait(lock);
-        } else if (Clock::now() < c->deadline) {
-            c->sleeping_until = c->deadline;
-            c->wake.wait_until(lock, c->deadline);
-        } else {
-            c->armed = false;
-            lock.unlock();
-            {
-                ModelLock model;
-                settle();
-            }
-            lock.lock();
+        uint32_t seen = c->word.load();
+        int64_t now = ns_of(Clock::now());
+        int64_t due = c->due.load();
+        if (due <= now) {
+            next_look = 0;
+            waited_until = NONE;
+            ModelLock model;
+            settle();
+            continue;
         }
+        if (now >= waited_until)
+            next_look = now + LOOK_PERIOD_NS;
+        uint64_t starts = c->starts.load();
+        int64_t until = std::max(due, next_look);
+        if (due == NONE)
+            until = starts == starts_seen ? NONE : now + LOOK_PERIOD_NS;
+        starts_seen = starts;
+        c->wakes_at.store(until);
+        // A start that read the previous wakes_at has stored its due by now.
+        if (c->due.load() != due)
+            continue;
+        futex_wait(c->word, seen, until);
+        waited_until = until;
     }
     return nullptr;
-}
-
-void forget_completion_thread()
-{
-    completion = nullptr;
 }
 
 // Starts the thread, with every signal blocked so that the program's signals
 // go to its own threads; false if the host has no thread to give.
 bool start_completion_thread()
 {
-    static bool fork_handler;
-    if (!fork_handler && pthread_atfork(nullptr, nullptr, forget_completion_thread) != 0)
-        return false;
-    fork_handler = true;
     Completion *c = new Completion;
     sigset_t all, old;
     sigfillset(&all);
@@ -509,28 +548,40 @@ bool start_completion_thread()
     return true;
 }
 
-// Tells the thread when the running operation is due. Without a thread (the
-// host gave none) a due operation still completes at the next blitter access.
+// Tells the thread what is due: the running operation while its time counts,
+// else nothing. A start wakes the thread only when its own wait would end
+// more than LOOK_PERIOD_NS after the operation is due. Without a thread (the host gave none) a due
+// operation still completes at the next blitter or display access.
 void schedule()
 {
-    if (!busy || hold || (!completion && !start_completion_thread()))
+    bool counting = busy && !hold;
+    if (!completion && (!counting || !start_completion_thread()))
         return;
-    std::lock_guard<std::mutex> lock(completion->mutex);
-    completion->armed = true;
-    completion->deadline = due;
-    if (due < completion->sleeping_until)
-        completion->wake.notify_one();
+    if (!counting) {
+        completion->due.store(NONE);
+        return;
+    }
+    int64_t at = ns_of(due);
+    completion->due.store(at);
+    completion->starts.fetch_add(1);
+    if (at < completion->wakes_at.load() - LOOK_PERIOD_NS)
+        futex_wake(completion->word);
+}
+
+void complete()
+{
+    if (running.effective)
+        carry_out(running);
+    busy = false;
+    registers()[BLIT_STATUS / 4] = 0;
+    schedule();
 }
 
 // Completes the running operation once its time has passed.
 void settle()
 {
-    if (!busy || hold)
-        return;
-    if (Clock::now() >= due)
+    if (busy && !hold && Clock::now() >= due)
         complete();
-    else if (!completion)
-        schedule(); // an operation that a forked child took over from its parent
 }
 
 void start()
@@ -563,6 +614,14 @@ void report_at_exit()
 void blitter_settle()
 {
     settle();
+}
+
+void blitter_forked()
+{
+    completion = nullptr;
+    memset(&running, 0, sizeof running);
+    busy = false;
+    registers()[BLIT_STATUS / 4] = 0;
 }
 
 uint32_t blitter_read(uint32_t offset)
@@ -608,6 +667,7 @@ void blitter_reset()
     busy = false;
     hold = false;
     reads_left = 0;
+    schedule();
 }
 
 } // namespace model
@@ -625,8 +685,7 @@ extern "C" void mmsp2_blitter_hold(int on)
     model::ModelLock lock;
     bool releasing = model::hold && on == 0;
     model::hold = on != 0;
-    if (releasing && model::busy) {
+    if (releasing && model::busy)
         model::arm();
-        model::schedule();
-    }
+    model::schedule();
 }

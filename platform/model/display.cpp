@@ -5,12 +5,12 @@
 // refresh period, a twelfth of it in whole nanoseconds of the host's
 // monotonic clock from the last reset (so a rate above 83,333,333 Hz, whose
 // blanking would last no time at all, is refused); a read that finds the
-// level unchanged since the previous read sleeps up to 100 us (a poll loop
-// then costs little host time and still sees every edge), and a read after a
-// whole pulse went by unread gives 1 once, so that a loop the host held up
-// still sees one rise per period. The
-// palette port takes an index write, then pairs of data writes, (green << 8) |
-// blue then red, into consecutive entries. A frame is one write of the first
+// level unchanged since the previous read sleeps up to 100 us once it has let
+// the model go (a poll loop then costs little host time, still sees every
+// edge and holds no other thread up), and a read after a whole pulse went by
+// unread gives 1 once, so that a loop the host held up still sees one rise
+// per period. The palette port takes an index write, then pairs of data
+// writes, (green << 8) | blue then red, into consecutive entries. A frame is one write of the first
 // start address' high half (0x2914); the script's commands for a frame run
 // when the controller next latches: at the next read of 0x1182 (a flip waits
 // on it right after programming) or at the next frame, so a frame's scale
@@ -33,7 +33,7 @@
 
 #include <png.h>
 #include <stdio.h> // fopen
-#include <time.h>  // clock_gettime, nanosleep
+#include <time.h>  // clock_gettime
 
 #include <algorithm>
 #include <array>
@@ -211,8 +211,7 @@ bool display_vsync_level()
         level = 1;
     else if (level == last_sync_level) {
         int64_t to_edge = level ? period - phase : high_from - phase;
-        timespec pause = {0, long(to_edge < POLL_SLEEP_NS ? to_edge : POLL_SLEEP_NS)};
-        nanosleep(&pause, nullptr);
+        pause_after_unlock(long(to_edge < POLL_SLEEP_NS ? to_edge : POLL_SLEEP_NS));
     }
     last_sync_level = level;
     return level != 0;

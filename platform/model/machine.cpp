@@ -18,7 +18,8 @@
 #include <stdlib.h>   // strtoul
 #include <string.h>   // memset, memcpy
 #include <sys/mman.h> // memfd_create, mmap
-#include <unistd.h>   // ftruncate, sysconf
+#include <time.h>     // nanosleep
+#include <unistd.h>   // ftruncate, sysconf, close
 
 #include <array>
 #include <map>
@@ -42,20 +43,11 @@ std::recursive_mutex &model_mutex()
     return *mutex;
 }
 
-void fork_prepare()
-{
-    model_mutex().lock();
-}
-
-void fork_parent()
-{
-    model_mutex().unlock();
-}
-
-void fork_child()
-{
-    new (mutex_storage) std::recursive_mutex;
-}
+// Guarded by the mutex: how deep the holding thread's ModelLocks nest, and a
+// pause it asked for, which it takes once its outermost ModelLock has let the
+// mutex go, so that no thread sleeps holding it.
+int lock_depth;
+long pause_ns;
 
 bool started;
 std::array<Window, 4> windows = {{
@@ -91,6 +83,39 @@ void create_window(Window &w)
         abort();
     }
     w.view = static_cast<uint8_t *>(view);
+}
+
+void fork_prepare()
+{
+    model_mutex().lock();
+}
+
+void fork_parent()
+{
+    model_mutex().unlock();
+}
+
+// The blitter's registers go with the process that runs its operations: the
+// child's view of them becomes a copy of its own, so that neither process's
+// operations show in the other's registers.
+void own_blitter_registers()
+{
+    Window &w = windows[3];
+    Window copy = w;
+    create_window(copy);
+    memcpy(copy.view, w.view, w.size);
+    munmap(w.view, page_rounded(w.size));
+    close(w.memfd);
+    w = copy;
+}
+
+void fork_child()
+{
+    new (mutex_storage) std::recursive_mutex;
+    if (started) {
+        own_blitter_registers();
+        blitter_forked();
+    }
 }
 
 // "mmap:0xc0000000" and "mmap:0xC0000000" name the same fault.
@@ -134,13 +159,28 @@ uint8_t *memory_span(uint32_t physical, size_t length)
 ModelLock::ModelLock()
 {
     model_mutex().lock();
+    ++lock_depth;
     if (!started) // read under the mutex, which model_start takes again
         model_start();
 }
 
 ModelLock::~ModelLock()
 {
+    long pause = 0;
+    if (--lock_depth == 0) {
+        pause = pause_ns;
+        pause_ns = 0;
+    }
     model_mutex().unlock();
+    if (pause > 0) {
+        timespec t = {0, pause};
+        nanosleep(&t, nullptr);
+    }
+}
+
+void pause_after_unlock(long ns)
+{
+    pause_ns = ns;
 }
 
 void model_start()

@@ -22,6 +22,11 @@ struct ModelLock {
     ModelLock &operator=(const ModelLock &) = delete;
 };
 
+// Asks for a pause of `ns` nanoseconds (under a second), which the calling
+// thread takes once its outermost ModelLock has released the mutex: nothing
+// sleeps while it holds the model.
+void pause_after_unlock(long ns);
+
 // Creates the windows and runs the power-on reset, once per process; every
 // entry point calls it first (cheap after the first time).
 void model_start();
@@ -68,6 +73,9 @@ uint32_t blitter_read(uint32_t offset);               // 32-bit register read (o
 void blitter_write(uint32_t offset, uint32_t value);  // 32-bit register write
 void blitter_reset();                                 // power-on state
 void blitter_settle();  // completes the running operation if its busy time has passed
+// In a forked child, before anything else runs there (the child's register
+// view is already its own): an operation the parent started is the parent's.
+void blitter_forked();
 
 // ---- display.cpp -------------------------------------------------------------
 

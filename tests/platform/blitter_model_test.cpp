@@ -568,6 +568,82 @@ TEST_F(BlitterModelTest, AForkedChildsOperationCompletesByItself)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
+// An operation belongs to the process that started it. Held, it is still
+// running at the fork; the child's release of the hold and its status read
+// carry nothing out, and the parent's completion carries it out once.
+TEST_F(BlitterModelTest, AnOperationStartedBeforeAForkIsCarriedOutOnceByTheParent)
+{
+    for (int x = 0; x < 32; ++x)
+        put_pixel16(x, 0, uint16_t(x));
+    mmsp2_blitter_hold(1);
+    start(copy(16, 1, 0, 0, 0, 31, 1, true, true)); // pixels 1..31 onto 0..30
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        mmsp2_blitter_hold(0);
+        _exit(status() == 0 && mmsp2_blitter_peek(BLIT_STATUS) == 0 ? 0 : 1);
+    }
+    int child_status = 0;
+    ASSERT_EQ(waitpid(child, &child_status, 0), child);
+    EXPECT_TRUE(WIFEXITED(child_status) && WEXITSTATUS(child_status) == 0) << "the child's blitter was busy";
+    EXPECT_EQ(get(area(), 16, 0, 0), 0u) << "the child carried the parent's operation out";
+    EXPECT_EQ(mmsp2_blitter_peek(BLIT_STATUS), STATUS_BUSY);
+    mmsp2_blitter_hold(0);
+    wait();
+    for (int x = 0; x < 31; ++x)
+        ASSERT_EQ(get(area(), 16, x, 0), uint32_t(x + 1)) << "pixel " << x;
+    EXPECT_EQ(get(area(), 16, 31, 0), 31u);
+    EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+}
+
+// Nor does a child's operation reach the parent's registers: held in the
+// child, it leaves the parent's blitter idle and its registers as they were.
+TEST_F(BlitterModelTest, AForkedChildsOperationLeavesTheParentsBlitterAlone)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        mmsp2_blitter_hold(1);
+        start(fill(16, 0, 0, 4, 1, 0x1111));
+        _exit(status() == STATUS_BUSY && mmsp2_blitter_peek(BLIT_STATUS) == STATUS_BUSY ? 0 : 1);
+    }
+    int child_status = 0;
+    ASSERT_EQ(waitpid(child, &child_status, 0), child);
+    EXPECT_TRUE(WIFEXITED(child_status) && WEXITSTATUS(child_status) == 0) << "the child's blitter was idle";
+    EXPECT_EQ(mmsp2_blitter_peek(BLIT_STATUS), 0u);
+    EXPECT_EQ(mmsp2_blitter_peek(BLIT_COLOUR_A), 0u);
+    EXPECT_EQ(status(), 0u);
+    run(fill(16, 0, 0, 4, 1, 0x2222));
+    EXPECT_EQ(get(area(), 16, 3, 0), 0x2222u);
+    EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+}
+
+// Released from the hold, an operation that nobody polls completes by
+// itself: the release schedules its completion.
+TEST_F(BlitterModelTest, AnOperationReleasedFromTheHoldCompletesByItself)
+{
+    mmsp2_blitter_hold(1);
+    start(fill(16, 0, 0, 4, 1, 0x2468));
+    mmsp2_blitter_hold(0);
+    EXPECT_TRUE(eventually([] { return mmsp2_blitter_peek(BLIT_STATUS) == 0; }));
+    EXPECT_EQ(get(area(), 16, 3, 0), 0x2468u);
+}
+
+// Each of several operations that nobody polls completes by itself, those
+// after the first (and after one that was polled) included: by then the
+// completion thread waits for a start to wake it.
+TEST_F(BlitterModelTest, EveryOperationNobodyPollsCompletesByItself)
+{
+    run(fill(16, 0, 0, 4, 1, 0x1000));
+    for (int line = 1; line < 4; ++line) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // time for the thread to go idle
+        start(fill(16, 0, line, 4, 1, 0x1000u + uint32_t(line)));
+        ASSERT_TRUE(eventually([] { return mmsp2_blitter_peek(BLIT_STATUS) == 0; })) << "line " << line;
+        EXPECT_EQ(get(area(), 16, 3, line), 0x1000u + uint32_t(line));
+    }
+    EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+}
+
 TEST_F(BlitterModelTest, HoldKeepsItBusyUntilReleased)
 {
     std::vector<uint8_t> before = area();

@@ -8,17 +8,50 @@
 #include "mmsp2_io_regs.h"
 #include "mmsp2_model.h"
 #include "png_file.h"
+#include "red_line.h"
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
+
+// A read of 0x1182 that finds the sync bit unchanged sleeps a little; the
+// model sleeps with nanosleep, which this file takes over. While `watched`
+// names a polling thread, its first sleep lets another thread make a model
+// call and waits to see that call finish before it sleeps on.
+namespace poll_sleep {
+std::atomic<bool> watching{false};
+pthread_t watched;
+std::atomic<bool> caught{false};  // the watched thread has been caught sleeping
+std::atomic<bool> go{false};      // the other thread's call may start
+std::atomic<bool> done{false};    // and has returned
+std::atomic<bool> done_meanwhile{false};
+} // namespace poll_sleep
+
+extern "C" int nanosleep(const struct timespec *request, struct timespec *remaining)
+{
+    using namespace poll_sleep;
+    if (watching && pthread_equal(pthread_self(), watched) && !caught.exchange(true)) {
+        go = true;
+        done_meanwhile = eventually([] { return done.load(); }); // its own sleeps pass straight on
+    }
+    int error = clock_nanosleep(CLOCK_MONOTONIC, 0, request, remaining);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
 
 namespace {
 
@@ -161,6 +194,29 @@ TEST_F(DisplayModelTest, APulseThatWentByUnreadIsSeenOnce)
     EXPECT_TRUE(read(IO_DISPLAY_STATUS) & DISPLAY_STATUS_VSYNC);
 }
 
+// One thread polling the sync bit holds no other up: another thread's call
+// into the model completes while the poll is asleep.
+TEST_F(DisplayModelTest, APollAsleepOnTheSyncBitHoldsNoOtherThreadUp)
+{
+    using namespace poll_sleep;
+    std::thread other([] {
+        while (!go)
+            std::this_thread::yield();
+        mmsp2_violations();
+        done = true;
+    });
+    watched = pthread_self();
+    watching = true;
+    for (int i = 0; i < 100000 && !caught; ++i)
+        read(IO_DISPLAY_STATUS);
+    watching = false;
+    bool slept = caught;
+    go = true;
+    other.join();
+    ASSERT_TRUE(slept) << "no read of the sync bit slept";
+    EXPECT_TRUE(done_meanwhile) << "the other thread's call waited for the poll's sleep";
+}
+
 TEST_F(DisplayModelTest, UnknownDisplaysAreRefused)
 {
     EXPECT_EQ(mmsp2_set_display(640, 480, 0, 60), -1);
@@ -268,17 +324,8 @@ TEST_F(DisplayModelTest, ADepthOtherThanEightOrSixteenShowsBlack)
 TEST_F(DisplayModelTest, TheDisplayShowsABlitterOperationOnceItsTimeHasPassed)
 {
     show(320, 240, 16);
-    int fd = console_open("/dev/mem", O_RDWR);
-    void *b = console_mmap(nullptr, BLITTER_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, BLITTER_BASE);
-    ASSERT_NE(b, MAP_FAILED);
-    auto *regs = static_cast<volatile uint32_t *>(b);
-    const uint32_t program[][2] = {
-        {BLIT_DST_CONTROL, DST_16BPP}, {BLIT_DST_ADDRESS, VIDEO_MEMORY_BASE}, {BLIT_DST_STRIDE, 640},
-        {BLIT_SRC_CONTROL, 0},         {BLIT_PATTERN_CONTROL, PATTERN_SOLID}, {BLIT_COLOUR_A, 0xF800},
-        {BLIT_SIZE, 1u << SIZE_LINES_SHIFT | 320}, {BLIT_CONTROL, FILL_CONTROL},
-    };
-    for (const auto &r : program)
-        console_write32(regs + r[0] / 4, r[1]);
+    volatile uint32_t *regs = program_red_line();
+    ASSERT_NE(regs, nullptr);
 
     mmsp2_blitter_hold(1);
     console_write32(regs + BLIT_STATUS / 4, STATUS_START);
