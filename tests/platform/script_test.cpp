@@ -471,6 +471,32 @@ TEST_F(ScriptTest, ALineOfTheLongestLengthIsRead)
     EXPECT_EQ(buttons(), 1u << 3);
 }
 
+TEST(StoppedScript, AProcessThatTheModelStopsLeavesNoFolderBehind)
+{
+    // The model's exit skips the destructors of the case that it stops, so
+    // the folders that the process made are removed at its exit; those of the
+    // process it was forked from stay.
+    TempDir parents{"script-test"};
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_EXIT(
+        {
+            TempDir own{"script-test"};
+            use_script(own, "5 jump 1\n");
+            if (write(fds[1], own.path().data(), own.path().size()) != ssize_t(own.path().size()))
+                _exit(3);
+            mmsp2_reset();
+        },
+        testing::ExitedWithCode(2), "unknown command");
+    close(fds[1]);
+    char made[256] = {};
+    ASSERT_GT(read(fds[0], made, sizeof made - 1), 0);
+    close(fds[0]);
+    EXPECT_EQ(access(made, F_OK), -1) << made << " is left behind";
+    EXPECT_EQ(access(parents.path().c_str(), F_OK), 0) << "the child removed its parent's folder";
+    unsetenv("MMSP2_SCRIPT");
+}
+
 // Scripts that cannot be read, or are too long to read whole, stop the
 // program with the file and the reason: a line number where a line is to blame.
 struct Unreadable {
