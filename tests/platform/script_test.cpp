@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -234,6 +235,9 @@ TEST_F(ScriptTest, TheThreadEndsOnceItsLastTimeHasRun)
     // The model's thread, and no other, comes and goes with the script's
     // time commands: once the last has run it has nothing to wait for, and
     // ends rather than waking again and again for a command that is done.
+    // A thread made first lets a runtime that starts a helper of its own at
+    // the first thread (ThreadSanitizer) do so before the count.
+    std::thread([] {}).join();
     const size_t before = threads();
     start("1ms press 1\n");
     EXPECT_TRUE(eventually([&] { return threads() == before; }, std::chrono::seconds(60)))
