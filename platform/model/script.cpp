@@ -23,6 +23,10 @@
 // on stderr. A snapshot that cannot be written is reported on stderr and the
 // run goes on.
 //
+// What is read is bounded: a line holds at most LINE_LIMIT bytes and the
+// script at most SCRIPT_LIMIT, so that an endless file (/dev/zero) stops the
+// program at once; a word quoted in a message is cut after ECHO_LIMIT bytes.
+//
 // The thread exists only while a loaded script has time commands: it starts
 // at the end of script_start, ends after the last one, and is stopped and
 // joined at exit. It sleeps on a lock of its own (timer_mutex) and takes the
@@ -46,7 +50,7 @@
 #include "model.h"
 
 #include <errno.h>
-#include <stdio.h>  // fprintf
+#include <stdio.h>  // fprintf, fopen, getc_unlocked
 #include <stdlib.h> // getenv, exit, strtoul, atexit
 #include <string.h> // strerror, strchr
 #include <unistd.h> // getpid
@@ -54,7 +58,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <locale>
 #include <mutex>
 #include <sstream>
@@ -68,6 +71,9 @@ namespace {
 constexpr int BUTTON_COUNT = 19;
 constexpr int EXIT_BAD_SCRIPT = 2;
 constexpr const char *SPACE = " \t\n\v\f\r"; // the C locale's white space
+constexpr size_t LINE_LIMIT = 65536;      // bytes in a line, its newline not counted
+constexpr size_t SCRIPT_LIMIT = 16777216; // bytes in the whole script (16 MB)
+constexpr size_t ECHO_LIMIT = 40;         // bytes of a word that a message quotes
 
 enum class Action { press, release, buttons, snapshot };
 
@@ -120,6 +126,15 @@ bool parse_number(const std::string &token, int base, unsigned long &value)
     return errno == 0 && *end == '\0' && value <= 0xFFFFFFFFul;
 }
 
+// A word of the line as a message quotes it: in double quotes, and cut after
+// ECHO_LIMIT bytes (marked with ...), so that a huge word gives a short line.
+std::string quoted(const std::string &word)
+{
+    if (word.size() <= ECHO_LIMIT)
+        return "\"" + word + "\"";
+    return "\"" + word.substr(0, ECHO_LIMIT) + "...\"";
+}
+
 bool is_space(char c)
 {
     return c != '\0' && strchr(SPACE, c) != nullptr;
@@ -146,7 +161,7 @@ std::string parse_line(const std::string &text, Command &out, bool &blank)
     if (blank)
         return "";
     if (!(in >> verb))
-        return "a command is missing after \"" + when + "\"";
+        return "a command is missing after " + quoted(when);
 
     out = Command{false, 0, Action::press, 0, "", false};
     std::string number = when;
@@ -155,9 +170,9 @@ std::string parse_line(const std::string &text, Command &out, bool &blank)
         number.resize(number.size() - 2);
     }
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-        return "\"" + when + "\" is neither a frame number nor a time such as 1500ms";
+        return quoted(when) + " is neither a frame number nor a time such as 1500ms";
     if (!parse_number(number, 10, out.at))
-        return "\"" + when + "\" is out of range: frames and times go from 0 to 4294967295";
+        return quoted(when) + " is out of range: frames and times go from 0 to 4294967295";
 
     if (verb == "snapshot") {
         std::getline(in >> std::ws, out.path);
@@ -169,26 +184,26 @@ std::string parse_line(const std::string &text, Command &out, bool &blank)
         return "";
     }
     if (verb != "press" && verb != "release" && verb != "buttons")
-        return "unknown command \"" + verb + "\" (press, release, buttons or snapshot)";
+        return "unknown command " + quoted(verb) + " (press, release, buttons or snapshot)";
     if (!(in >> arg))
         return verb + " needs " + (verb == "buttons" ? "a button word" : "a button number");
     std::string extra;
     if (in >> extra)
-        return "unexpected \"" + extra + "\" after the command";
+        return "unexpected " + quoted(extra) + " after the command";
 
     unsigned long value = 0;
     if (verb == "buttons") {
         if (arg.compare(0, 2, "0x") != 0 && arg.compare(0, 2, "0X") != 0)
-            return "the button word \"" + arg + "\" must be written in hex, as 0x...";
+            return "the button word " + quoted(arg) + " must be written in hex, as 0x...";
         if (!parse_number(arg, 16, value))
-            return "\"" + arg + "\" is not a 32-bit button word";
+            return quoted(arg) + " is not a 32-bit button word";
         out.action = Action::buttons;
         out.value = uint32_t(value);
         return "";
     }
     if (arg.find_first_not_of("0123456789") != std::string::npos || !parse_number(arg, 10, value) ||
         value >= BUTTON_COUNT)
-        return "\"" + arg + "\" is not a button number from 0 to 18";
+        return quoted(arg) + " is not a button number from 0 to 18";
     out.action = verb == "press" ? Action::press : Action::release;
     out.value = button_bit(value);
     return "";
@@ -203,13 +218,50 @@ std::string parse_line(const std::string &text, Command &out, bool &blank)
     exit(EXIT_BAD_SCRIPT);
 }
 
+enum class Got { line, end, too_long, failed };
+
+// Reads the next line into `text` without its newline, giving up at the first
+// byte past LINE_LIMIT; `count` adds up every byte read, newlines included.
+Got read_line(FILE *in, std::string &text, size_t &count)
+{
+    text.clear();
+    for (int c; (c = getc_unlocked(in)) != EOF;) {
+        ++count;
+        if (c == '\n')
+            return Got::line;
+        if (text.size() == LINE_LIMIT)
+            return Got::too_long;
+        text += char(c);
+    }
+    if (ferror(in))
+        return Got::failed; // errno says why
+    return text.empty() ? Got::end : Got::line;
+}
+
+// Stops on a script that cannot be opened or read, with errno's reason (a
+// directory opens, and its first read fails with "Is a directory").
+[[noreturn]] void stop_unreadable(const char *file)
+{
+    stop(file, 0, std::string("cannot read the script: ") + strerror(errno));
+}
+
 void load(const char *file)
 {
-    std::ifstream in(file);
+    FILE *in = fopen(file, "r");
     if (!in)
-        stop(file, 0, std::string("cannot read the script: ") + strerror(errno));
+        stop_unreadable(file);
     std::string text;
-    for (int line = 1; std::getline(in, text); ++line) {
+    size_t count = 0;
+    for (int line = 1;; ++line) {
+        Got got = read_line(in, text, count);
+        if (got == Got::failed)
+            stop_unreadable(file);
+        if (got == Got::end)
+            break;
+        if (got == Got::too_long)
+            stop(file, line, "the line is longer than " + std::to_string(LINE_LIMIT) + " bytes");
+        if (count > SCRIPT_LIMIT)
+            stop(file, line, "the script is longer than " + std::to_string(SCRIPT_LIMIT) + " bytes");
         if (text.find('\0') != std::string::npos)
             stop(file, line, "the line holds a NUL byte");
         Command c;
@@ -220,8 +272,7 @@ void load(const char *file)
         if (!blank)
             commands.push_back(c);
     }
-    if (in.bad())
-        stop(file, 0, "cannot read the script");
+    fclose(in);
 }
 
 void run(Command &c)

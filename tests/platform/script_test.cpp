@@ -24,52 +24,45 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace mmsp2;
 
-std::string temp_path(const char *suffix)
-{
-    std::string path = std::string("/tmp/script_test_XXXXXX") + suffix;
-    int fd = mkstemps(&path[0], int(strlen(suffix)));
-    if (fd >= 0)
-        close(fd);
-    return path;
-}
+const char *const SCRIPT_NAME = "test.script";
 
-// Writes the script to a file of its own and names it in MMSP2_SCRIPT.
-std::string use_script(const std::string &text)
+// Writes the script into the case's folder and names it in MMSP2_SCRIPT.
+std::string use_script(const TempDir &dir, const std::string &text)
 {
-    std::string path = temp_path(".script");
-    FILE *f = fopen(path.c_str(), "w");
-    fwrite(text.data(), 1, text.size(), f); // a NUL byte included
-    fclose(f);
+    std::string path = dir.file(SCRIPT_NAME, text); // a NUL byte included
     setenv("MMSP2_SCRIPT", path.c_str(), 1);
     return path;
 }
 
+// Every file a case writes (its script, its snapshots) goes in its folder,
+// which the case's end removes; a death test's child writes none.
 class ScriptTest : public testing::Test {
 protected:
+    TempDir dir{"script-test"};
     volatile uint16_t *io = nullptr;
     int gpio = -1;
-    std::string script;
 
-    void TearDown() override
-    {
-        if (!script.empty())
-            unlink(script.c_str());
-        unsetenv("MMSP2_SCRIPT");
-    }
+    void TearDown() override { unsetenv("MMSP2_SCRIPT"); }
 
     // Starts the model on the script (opening /dev/GPIO is its first use,
     // unless the script's clock is set first).
     void start(const std::string &text, bool test_clock = false)
     {
-        script = use_script(text);
+        use_script(dir, text);
         if (test_clock)
             mmsp2_set_script_time(0);
+        open_devices();
+    }
+
+    void open_devices()
+    {
         gpio = console_open("/dev/GPIO", O_RDWR | O_NONBLOCK);
         ASSERT_GE(gpio, 0);
         io = map_io_block();
@@ -113,6 +106,19 @@ protected:
     }
 };
 
+// The names in a folder, other than . and ..
+std::vector<std::string> names_in(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder.c_str());
+    while (dirent *e = dir ? readdir(dir) : nullptr)
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    if (dir)
+        closedir(dir);
+    return names;
+}
+
 TEST_F(ScriptTest, ButtonsChangeAtTheirFrames)
 {
     start("# a comment, then a blank line\n"
@@ -143,7 +149,7 @@ TEST_F(ScriptTest, AFrameRunsItsCommandsOnceItsRegistersAreWritten)
 {
     // The snapshot of frame 1 shows the scale written after the start
     // address (as the flip writes them): a 160-pixel-wide screen doubled.
-    std::string shot = temp_path(".png");
+    const std::string shot = dir.path() + "/shot.png";
     start("1 snapshot " + shot + "\n");
     std::vector<uint16_t> pixels(160 * 120, 0x001F);
     pixels[5] = 0xF800;
@@ -153,7 +159,6 @@ TEST_F(ScriptTest, AFrameRunsItsCommandsOnceItsRegistersAreWritten)
 
     PngImage image;
     ASSERT_TRUE(png_read(shot.c_str(), image));
-    unlink(shot.c_str());
     ASSERT_EQ(image.width, 320);
     EXPECT_EQ(image.at(9, 0), 0x0000FFu);
     EXPECT_EQ(image.at(10, 1), 0xFF0000u);
@@ -182,7 +187,6 @@ TEST_F(ScriptTest, ATimeRunsAtItsTimeWhileTheProgramTouchesNothing)
     // A program that shows a picture and then neither flips nor reads the
     // buttons: the snapshot still comes at its time and shows that picture,
     // not what the display shows by the time the model is used again.
-    TempDir dir{"script-timed"};
     const std::string shot = dir.path() + "/shot.png";
     start_on_test_clock("100ms snapshot " + shot + "\n");
     std::vector<uint16_t> red(320 * 240, 0xF800);
@@ -198,14 +202,60 @@ TEST_F(ScriptTest, ATimeRunsAtItsTimeWhileTheProgramTouchesNothing)
     EXPECT_EQ(image.at(319, 239), 0xFF0000u);
 }
 
+TEST_F(ScriptTest, TheTopOfTheRangeIsAFrameAndATime)
+{
+    start_on_test_clock("4294967295 press 1\n4294967295ms press 2\n");
+    mmsp2_set_script_time(4294967294ul);
+    EXPECT_EQ(buttons(), 0u);
+    mmsp2_set_script_time(4294967295ul);
+    EXPECT_EQ(buttons(), 1u << 2);
+}
+
+TEST_F(ScriptTest, TheEarliestTimeToComeIsTheNextToRun)
+{
+    // On the host's clock, with the program touching nothing: the thread
+    // wakes for the command at 100 ms, though one 49 days away stands first
+    // in the file and is the latest. The bound only ends a thread that
+    // sleeps until the latest.
+    const std::string shot = dir.path() + "/a.png";
+    start("4294967295ms press 2\n100ms snapshot " + shot + "\n");
+    PngImage image;
+    EXPECT_TRUE(eventually([&] { return png_read(shot.c_str(), image); }, std::chrono::seconds(60)))
+        << "the snapshot at 100 ms has not come";
+}
+
+// The threads of this process, as /proc counts them.
+size_t threads()
+{
+    return names_in("/proc/self/task").size();
+}
+
+TEST_F(ScriptTest, TheThreadEndsOnceItsLastTimeHasRun)
+{
+    // The model's thread, and no other, comes and goes with the script's
+    // time commands: once the last has run it has nothing to wait for, and
+    // ends rather than waking again and again for a command that is done.
+    // A thread made first lets a runtime that starts a helper of its own at
+    // the first thread (ThreadSanitizer) do so before the count.
+    std::thread([] {}).join();
+    const size_t before = threads();
+    start("1ms press 1\n");
+    EXPECT_TRUE(eventually([&] { return threads() == before; }, std::chrono::seconds(60)))
+        << threads() - before << " more threads than before the model started";
+    EXPECT_EQ(buttons(), 1u << 1);
+}
+
 TEST_F(ScriptTest, AProcessWithTimesStillToComeExitsAtOnce)
 {
     // The child starts the model's thread for a command a minute away; its
     // exit stops the thread rather than waiting for it (the alarm fails a hang).
+    // The script is written here, so that the child, whose exit skips this
+    // case's end, leaves no file.
+    use_script(dir, "60000ms press 1\n");
     EXPECT_EXIT(
         {
             alarm(30);
-            start("60000ms press 1\n");
+            open_devices();
             exit(0);
         },
         testing::ExitedWithCode(0), "");
@@ -305,7 +355,6 @@ TEST_F(ScriptTest, ATimeWithALeadingZeroIsDecimal)
 
 TEST_F(ScriptTest, AHashInsideASnapshotPathIsPartOfIt)
 {
-    TempDir dir{"script-hash"};
     start("1 snapshot " + dir.path() + "/a#b.png   # a comment after white space\n");
     frame();
     PngImage image;
@@ -324,22 +373,9 @@ void PrintTo(const SpaceCase &c, std::ostream *out) { *out << c.name; }
 
 class WhiteSpaceTest : public ScriptTest, public testing::WithParamInterface<SpaceCase> {};
 
-std::vector<std::string> names_in(const std::string &folder)
-{
-    std::vector<std::string> names;
-    DIR *dir = opendir(folder.c_str());
-    while (dirent *e = dir ? readdir(dir) : nullptr)
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-            names.push_back(e->d_name);
-    if (dir)
-        closedir(dir);
-    return names;
-}
-
 TEST_P(WhiteSpaceTest, SplitsWordsStartsACommentAndEndsAPath)
 {
     const std::string s(1, GetParam().space);
-    TempDir dir{"script-space"};
     start(s + "#" + s + "a comment" + s + "\n" +
           "1" + s + "press" + s + "3" + s + "#" + s + "a comment\n" +
           "1" + s + "snapshot" + s + dir.path() + "/x.png" + s + "\n" +
@@ -348,7 +384,7 @@ TEST_P(WhiteSpaceTest, SplitsWordsStartsACommentAndEndsAPath)
     EXPECT_EQ(buttons(), 1u << 3);
     std::vector<std::string> names = names_in(dir.path());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"x.png", "y.png"}));
+    EXPECT_EQ(names, (std::vector<std::string>{SCRIPT_NAME, "x.png", "y.png"}));
 }
 
 const SpaceCase SPACES[] = {
@@ -370,24 +406,33 @@ std::string regex_escaped(const std::string &text)
     return out;
 }
 
+// The whole of a death test's stderr, as a regular expression.
+std::string whole(const std::string &text)
+{
+    return "^" + regex_escaped(text) + "$";
+}
+
 struct BadLine {
     const char *name;
     std::string line;
-    const char *reason;
+    std::string reason;
 };
 
 void PrintTo(const BadLine &c, std::ostream *out) { *out << c.name; }
 
-class BadScriptTest : public testing::TestWithParam<BadLine> {};
+class BadScriptTest : public testing::TestWithParam<BadLine> {
+protected:
+    TempDir dir{"script-test"};
+};
 
 TEST_P(BadScriptTest, StopsAtStartWithFileLineAndReason)
 {
     const BadLine &c = GetParam();
-    std::string path = use_script("# first line\n10 press 1\n" + c.line + "\n20 release 1\n");
-    std::string expected = path + ":3: " + c.reason + "\n";
-    EXPECT_EXIT(mmsp2_reset(), testing::ExitedWithCode(2), regex_escaped(expected));
-    unlink(path.c_str());
+    std::string path = use_script(dir, "# first line\n10 press 1\n" + c.line + "\n20 release 1\n");
+    EXPECT_EXIT(mmsp2_reset(), testing::ExitedWithCode(2), whole(path + ":3: " + c.reason + "\n"));
 }
+
+const std::string RANGE = " is out of range: frames and times go from 0 to 4294967295";
 
 const BadLine BAD_LINES[] = {
     {"NoCommand", "5", "a command is missing after \"5\""},
@@ -408,19 +453,99 @@ const BadLine BAD_LINES[] = {
     {"NulInAWord", std::string("5 buttons 0x1\0zzzz", 18), "the line holds a NUL byte"},
     {"NulInAPath", std::string("5 snapshot ab\0cd.png", 20), "the line holds a NUL byte"},
     {"NulInAComment", std::string("5 press 1 # a\0b", 15), "the line holds a NUL byte"},
-    {"FrameOutOfRange", "4294967296 press 1",
-     "\"4294967296\" is out of range: frames and times go from 0 to 4294967295"},
-    {"TimeOutOfRange", "99999999999999999999ms press 1",
-     "\"99999999999999999999ms\" is out of range: frames and times go from 0 to 4294967295"},
+    {"FrameOutOfRange", "4294967296 press 1", "\"4294967296\"" + RANGE},
+    {"TimeOutOfRange", "99999999999999999999ms press 1", "\"99999999999999999999ms\"" + RANGE},
+    // A word of more than 40 bytes is quoted by its first 40 only.
+    {"WordOf41Bytes", std::string(41, '9') + " press 1", "\"" + std::string(40, '9') + "...\"" + RANGE},
+    {"HugeNumber", std::string(60000, '9') + "ms press 1", "\"" + std::string(40, '9') + "...\"" + RANGE},
+    {"HugeCommand", "5 " + std::string(60000, 'x'),
+     "unknown command \"" + std::string(40, 'x') + "...\" (press, release, buttons or snapshot)"},
+    // A line holds at most 65536 bytes, its newline not counted.
+    {"LineTooLong", "#" + std::string(65536, 'x'), "the line is longer than 65536 bytes"},
 };
 INSTANTIATE_TEST_SUITE_P(Lines, BadScriptTest, testing::ValuesIn(BAD_LINES),
                          [](const testing::TestParamInfo<BadLine> &i) { return std::string(i.param.name); });
 
-TEST(BadScript, AScriptThatCannotBeReadStopsAtStart)
+TEST_F(ScriptTest, ALineOfTheLongestLengthIsRead)
 {
-    setenv("MMSP2_SCRIPT", "/nonexistent-folder/console.script", 1);
-    EXPECT_EXIT(mmsp2_reset(), testing::ExitedWithCode(2),
-                regex_escaped("/nonexistent-folder/console.script: cannot read the script: No such file or directory\n"));
+    std::string line = "1 press 3 #";
+    line.resize(65536, 'x');
+    start("#" + std::string(65535, 'x') + "\n" + line + "\n");
+    frame();
+    EXPECT_EQ(buttons(), 1u << 3);
 }
+
+TEST(StoppedScript, AProcessThatTheModelStopsLeavesNoFolderBehind)
+{
+    // The model's exit skips the destructors of the case that it stops, so
+    // the folders that the process made are removed at its exit; those of the
+    // process it was forked from stay.
+    TempDir parents{"script-test"};
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_EXIT(
+        {
+            TempDir own{"script-test"};
+            use_script(own, "5 jump 1\n");
+            if (write(fds[1], own.path().data(), own.path().size()) != ssize_t(own.path().size()))
+                _exit(3);
+            mmsp2_reset();
+        },
+        testing::ExitedWithCode(2), "unknown command");
+    close(fds[1]);
+    char made[256] = {};
+    ASSERT_GT(read(fds[0], made, sizeof made - 1), 0);
+    close(fds[0]);
+    EXPECT_EQ(access(made, F_OK), -1) << made << " is left behind";
+    EXPECT_EQ(access(parents.path().c_str(), F_OK), 0) << "the child removed its parent's folder";
+    unsetenv("MMSP2_SCRIPT");
+}
+
+// Scripts that cannot be read, or are too long to read whole, stop the
+// program with the file and the reason: a line number where a line is to blame.
+struct Unreadable {
+    const char *name;
+    std::string (*script)(const TempDir &dir); // the path to name in MMSP2_SCRIPT
+    std::string message;                       // after the path
+};
+
+void PrintTo(const Unreadable &c, std::ostream *out) { *out << c.name; }
+
+class UnreadableScriptTest : public testing::TestWithParam<Unreadable> {
+protected:
+    TempDir dir{"script-test"};
+};
+
+TEST_P(UnreadableScriptTest, StopsAtStartWithTheReason)
+{
+    const Unreadable &c = GetParam();
+    const std::string path = c.script(dir);
+    setenv("MMSP2_SCRIPT", path.c_str(), 1);
+    EXPECT_EXIT(mmsp2_reset(), testing::ExitedWithCode(2), whole(path + c.message + "\n"));
+    unsetenv("MMSP2_SCRIPT");
+}
+
+const Unreadable UNREADABLE[] = {
+    {"Missing", [](const TempDir &dir) { return dir.path() + "/missing.script"; },
+     ": cannot read the script: No such file or directory"},
+    {"Folder", [](const TempDir &dir) { return dir.path(); }, ": cannot read the script: Is a directory"},
+    // One endless line: what is read stops at the line's bound.
+    {"EndlessLine", [](const TempDir &) { return std::string("/dev/zero"); },
+     ":1: the line is longer than 65536 bytes"},
+    // 16384 lines of 1024 bytes make 16 MB, the most a script holds; the
+    // first byte of line 16385 is one too many.
+    {"TooLong",
+     [](const TempDir &dir) {
+         std::string comment = "#" + std::string(1022, 'x') + "\n";
+         std::string text;
+         text.reserve(16384 * comment.size() + 2);
+         for (int i = 0; i < 16384; ++i)
+             text += comment;
+         return dir.file(SCRIPT_NAME, text + "\n");
+     },
+     ":16385: the script is longer than 16777216 bytes"},
+};
+INSTANTIATE_TEST_SUITE_P(Scripts, UnreadableScriptTest, testing::ValuesIn(UNREADABLE),
+                         [](const testing::TestParamInfo<Unreadable> &i) { return std::string(i.param.name); });
 
 } // namespace

@@ -5,8 +5,7 @@
 // bits through the palette.
 #include "driver_fixture.h"
 #include "png_file.h"
-
-#include <unistd.h>
+#include "temp_dir.h"
 
 #include <string>
 
@@ -113,11 +112,11 @@ TEST_P(DisplaySceneTest, TheDisplayEqualsSoftwareRendering)
     draw_scene(screen, sprite, font);
     ASSERT_TRUE(sprite->flags & SDL_HWACCEL) << "the keyed blits ran on the blitter";
     ASSERT_EQ(SDL_Flip(screen), 0);
-    std::string path = "/tmp/display_scene_" + std::to_string(getpid()) + ".png";
+    TempDir dir{"display-scene"}; // removed however the case ends
+    const std::string path = dir.path() + "/shown.png";
     ASSERT_EQ(mmsp2_display_save_png(path.c_str()), 0);
     PngImage shown;
     ASSERT_TRUE(png_read(path.c_str(), shown));
-    unlink(path.c_str());
     EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
 
     SDL_PixelFormat *f = screen->format;
