@@ -3,11 +3,13 @@
 //
 // Modelled: every 16-bit register is stored (in the I/O window's shared
 // memory, so all mappings agree); the main PLL takes a setting at once (0x910
-// reaches 0x912); a second-PLL setting (0x914) keeps bit 1 of 0x902 set for
-// UPLL_BUSY_READS reads and then reaches 0x916; 0x3B46 is write-one-to-clear;
-// bit 4 of 0x1182 comes from the display; writes to the display controller
-// (0x2800-0x29FF) are passed on to it; the clock dividers (0x91C), the port H
-// pin levels (0x118E) and the display size come from the model's API.
+// reaches 0x912); a second-PLL setting (0x914) sets bit 1 of 0x902, and the
+// last of UPLL_BUSY_READS reads of 0x902 or 0x916, counted together and each
+// still showing the change in progress, clears it and brings the setting to
+// 0x916; 0x3B46 is write-one-to-clear; bit 4 of 0x1182 comes from the
+// display; writes to the display controller (0x2800-0x29FF) are passed on
+// to it; the clock dividers (0x91C), the port H pin levels (0x118E) and the
+// display size come from the model's API.
 // Not modelled: the clocks' effect on anything, the ARM940T running code, the
 // port H pins following the outputs. Bus writes to the read-only registers are
 // dropped and counted as violations, as are odd or out-of-block offsets.

@@ -9,16 +9,19 @@
 // the window a pointer lies in: I/O block -> the I/O handlers, blitter
 // window -> the blitter's, video memory and the ARM940T bank -> a plain
 // access; a pointer in no mapping is a plain access to the host's memory.
-// The list follows the kernel: a mapping covers whole pages, and a new one
+// The list follows the kernel: a mapping covers whole pages, so one may run to
+// the end of its window's last page (the blitter's whole page), and a new one
 // replaces whatever it lands on, so the newest mapping of an address counts.
 //
 // Bus rules: the I/O block takes 16-bit accesses and the blitter 32-bit ones;
 // memory takes either, aligned to its width, since the console's ARM920T has
-// no misaligned halfword or word access. An access of the other width to a
-// register window, a misaligned one to memory, or one past the end of its
-// window (the blitter's page beyond its 256 bytes) is counted as a violation
-// and has no effect: a write changes nothing and a read gives 0. The
-// handlers add their own (odd or unaligned offsets, read-only registers).
+// no misaligned halfword or word access. A write through a mapping without
+// PROT_WRITE, a read through one made PROT_NONE (both fault on the console),
+// an access of the other width to a register window, a misaligned one to
+// memory, or one past the end of its window (the blitter's page beyond its
+// 256 bytes) is counted as a violation and has no effect: a write changes
+// nothing and a read gives 0. The handlers add their own (odd or unaligned
+// offsets, read-only registers).
 #include "console_io.h"
 #include "mmsp2_model.h"
 #include "mmsp2_io_regs.h"
@@ -56,12 +59,14 @@ Device devices[DEVICE_COUNT] = {
 };
 
 // One mapping of a window: [start, start + length) shows the window from
-// byte `offset` on; `length` is in whole pages, as the kernel maps it.
+// byte `offset` on; `length` is in whole pages, as the kernel maps it, and
+// `prot` is the protection it was made with.
 struct Mapping {
     uintptr_t start;
     size_t length;
     const model::Window *window;
     uint32_t offset;
+    int prot;
 };
 
 // Never destroyed: another thread may still reach a register while the
@@ -254,8 +259,16 @@ enum class Route { REGISTER, MEMORY, NOWHERE };
 
 // The seam's bus rules; an access that breaks one is counted and goes
 // nowhere. The register handlers check offsets within their windows.
-template <typename T> Route route(const Mapping &m, const volatile T *reg)
+template <typename T> Route route(const Mapping &m, const volatile T *reg, bool write = false)
 {
+    if (write && !(m.prot & PROT_WRITE)) {
+        model::count_violation("write through a read-only mapping");
+        return Route::NOWHERE;
+    }
+    if (!write && m.prot == PROT_NONE) {
+        model::count_violation("read through a mapping without access");
+        return Route::NOWHERE;
+    }
     uint32_t base = m.window->base;
     if (base == Bus<T>::other) {
         model::count_violation(Bus<T>::misuse);
@@ -302,7 +315,7 @@ template <typename T> void bus_write(volatile T *reg, T value)
         *reg = value;
         return;
     }
-    switch (route(*m, reg)) {
+    switch (route(*m, reg, true)) {
     case Route::REGISTER: {
         uint32_t offset = offset_in(*m, reg);
         model::trace_record(Bus<T>::own, offset, value, 8 * sizeof(T), true);
@@ -330,9 +343,9 @@ void forget_range(uintptr_t start, size_t length)
             continue;
         }
         if (m.start < start)
-            kept.push_back({m.start, size_t(start - m.start), m.window, m.offset});
+            kept.push_back({m.start, size_t(start - m.start), m.window, m.offset, m.prot});
         if (m_end > end)
-            kept.push_back({end, size_t(m_end - end), m.window, uint32_t(m.offset + (end - m.start))});
+            kept.push_back({end, size_t(m_end - end), m.window, uint32_t(m.offset + (end - m.start)), m.prot});
     }
     mappings().swap(kept);
 }
@@ -385,8 +398,9 @@ extern "C" void *console_mmap(void *addr, size_t length, int prot, int flags, in
         errno = EPERM;
         return MAP_FAILED;
     }
+    // Whole pages, as /dev/mem maps them: up to the end of the window's last.
     uint32_t within = uint32_t(offset) - w->base;
-    if (length == 0 || length > w->size - within) {
+    if (length == 0 || length > in_pages(w->size) - within) {
         errno = EINVAL;
         return MAP_FAILED;
     }
@@ -394,7 +408,7 @@ extern "C" void *console_mmap(void *addr, size_t length, int prot, int flags, in
     if (p != MAP_FAILED) {
         uintptr_t start = reinterpret_cast<uintptr_t>(p);
         forget_range(start, in_pages(length));
-        mappings().push_back({start, in_pages(length), w, within});
+        mappings().push_back({start, in_pages(length), w, within, prot});
     }
     return p;
 }

@@ -80,6 +80,18 @@ TEST_F(IoModelTest, SecondPllIsBusyForThreeStatusReadsThenTakesTheSetting)
     EXPECT_EQ(mmsp2_io_peek(IO_UPLL_SETTING), UPLL_SETTING);
 }
 
+// Reads of 0x916 count with those of 0x902; each of the three still shows the
+// change in progress, and the third lands it.
+TEST_F(IoModelTest, SecondPllCountsValueReadsWithStatusReads)
+{
+    write(IO_UPLL_SETTING, UPLL_SETTING);
+    EXPECT_EQ(read(IO_UPLL_VALUE), 0);
+    EXPECT_EQ(read(IO_UPLL_VALUE), 0);
+    EXPECT_EQ(read(IO_CLOCK_CHANGE_STATUS), CLOCK_CHANGE_UPLL_BUSY);
+    EXPECT_EQ(read(IO_CLOCK_CHANGE_STATUS), 0);
+    EXPECT_EQ(read(IO_UPLL_VALUE), UPLL_SETTING);
+}
+
 TEST_F(IoModelTest, InterruptPendingClearsTheBitsWritten)
 {
     mmsp2_io_poke(IO_COPROCESSOR_IRQ_PENDING, 0x00F3);

@@ -259,6 +259,51 @@ const BadMap BAD_MAPS[] = {
 INSTANTIATE_TEST_SUITE_P(Mapping, BadMapTest, testing::ValuesIn(BAD_MAPS),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// /dev/mem maps whole pages: the blitter's page maps whole, its bytes past the
+// 256 of the registers are violations to reach, and a page more is refused.
+TEST_F(SeamTest, TheBlittersWholePageMaps)
+{
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    int fd = console_open("/dev/mem", O_RDWR);
+    void *p = map(fd, BLITTER_BASE, page);
+    ASSERT_NE(p, MAP_FAILED) << strerror(errno);
+    EXPECT_EQ(mmsp2_mappings(BLITTER_BASE), 1);
+    auto *blitter = static_cast<volatile uint32_t *>(p);
+    mmsp2_trace_clear();
+    console_write32(blitter + 0x24 / 4, 0x12345678);
+    EXPECT_EQ(console_read32(blitter + 0x24 / 4), 0x12345678u);
+    EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+    EXPECT_EQ(trace(), (std::vector<Access>{{BLITTER_BASE, 0x24, 0x12345678, true},
+                                            {BLITTER_BASE, 0x24, 0x12345678, false}}));
+    EXPECT_EQ(console_read32(blitter + BLITTER_SIZE / 4), 0u);
+    EXPECT_EQ(mmsp2_violations(), 1u);
+    EXPECT_STREQ(mmsp2_last_violation(), "access past the end of a window");
+    EXPECT_EQ(console_munmap(p, page), 0);
+    EXPECT_EQ(mmsp2_mappings(BLITTER_BASE), 0);
+
+    errno = 0;
+    EXPECT_EQ(map(fd, BLITTER_BASE, page + 1), MAP_FAILED) << "the page after the blitter's is no window";
+    EXPECT_EQ(errno, EINVAL);
+}
+
+// Protection does not get in the way of what a mapping allows.
+TEST_F(SeamTest, AReadOnlyMappingReadsAndAWriteOnlyOneWrites)
+{
+    int fd = console_open("/dev/mem", O_RDWR);
+    void *r = console_mmap(nullptr, IO_SIZE, PROT_READ, MAP_SHARED, fd, IO_BASE);
+    void *w = console_mmap(nullptr, IO_SIZE, PROT_WRITE, MAP_SHARED, fd, IO_BASE);
+    ASSERT_NE(r, MAP_FAILED);
+    ASSERT_NE(w, MAP_FAILED);
+    mmsp2_trace_clear();
+    console_write16(static_cast<volatile uint16_t *>(w) + IO_PORT_H_OUTPUT / 2, 0x0014);
+    EXPECT_EQ(console_read16(static_cast<volatile uint16_t *>(r) + IO_PORT_H_OUTPUT / 2), 0x0014);
+    EXPECT_EQ(console_read16(static_cast<volatile uint16_t *>(r) + IO_CLOCK_ENABLE / 2), 0xAFFF);
+    EXPECT_EQ(trace(), (std::vector<Access>{io_write_of(IO_PORT_H_OUTPUT, 0x0014),
+                                            io_read_of(IO_PORT_H_OUTPUT, 0x0014),
+                                            io_read_of(IO_CLOCK_ENABLE, 0xAFFF)}));
+    EXPECT_EQ(mmsp2_violations(), 0u) << mmsp2_last_violation();
+}
+
 TEST_F(SeamTest, DeviceFilesOtherThanMemDoNotMap)
 {
     int fd = console_open("/dev/GPIO", O_RDWR);
@@ -297,9 +342,9 @@ struct Region {
     }
 };
 
-void *map_at(void *at, int fd, uint32_t base, size_t length)
+void *map_at(void *at, int fd, uint32_t base, size_t length, int prot = PROT_READ | PROT_WRITE)
 {
-    return console_mmap(at, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, off_t(base));
+    return console_mmap(at, length, prot, MAP_SHARED | MAP_FIXED, fd, off_t(base));
 }
 
 TEST_F(SeamTest, TheNewestMappingOfAnAddressCounts)
@@ -467,6 +512,7 @@ struct BadAccess {
     int width;
     bool write;
     const char *reason;
+    int prot = PROT_READ | PROT_WRITE; // of the mapping
 };
 
 class BadAccessTest : public SeamTest, public testing::WithParamInterface<BadAccess> {
@@ -521,8 +567,10 @@ TEST_P(BadAccessTest, IsCountedAndChangesNothing)
     Region region(extent + page);
     ASSERT_NE(region.start, nullptr);
     memset(region.start + extent, 0xA5, page);
-    ASSERT_EQ(map_at(region.start, fd, c.base, c.mapped), region.start);
-    std::vector<uint8_t> page_before(region.start, region.start + extent + page);
+    ASSERT_EQ(map_at(region.start, fd, c.base, c.mapped, c.prot), region.start);
+    // A mapping without access cannot be looked at: then the guard page alone.
+    uint8_t *seen = c.prot == PROT_NONE ? region.start + extent : region.start;
+    std::vector<uint8_t> page_before(seen, region.start + extent + page);
     State before = state();
     mmsp2_trace_clear();
 
@@ -543,7 +591,7 @@ TEST_P(BadAccessTest, IsCountedAndChangesNothing)
         EXPECT_EQ(value, 0u) << "a read that breaks a rule gives 0";
     }
     EXPECT_TRUE(state() == before) << "a register or memory changed";
-    EXPECT_TRUE(std::equal(page_before.begin(), page_before.end(), region.start))
+    EXPECT_TRUE(std::equal(page_before.begin(), page_before.end(), seen))
         << "the mapping's bytes or the page after it changed";
     EXPECT_TRUE(trace().empty());
 }
@@ -551,6 +599,8 @@ TEST_P(BadAccessTest, IsCountedAndChangesNothing)
 constexpr const char *IO_WIDTH = "32-bit access to an I/O register";
 constexpr const char *BLITTER_WIDTH = "16-bit access to a blitter register";
 constexpr const char *PAST_THE_END = "access past the end of a window";
+constexpr const char *READ_ONLY_MAPPING = "write through a read-only mapping";
+constexpr const char *NO_ACCESS_MAPPING = "read through a mapping without access";
 
 const BadAccess BAD_ACCESSES[] = {
     {"IoWordOverTheDisplayWidth", IO_BASE, IO_SIZE, 0x2814, 32, true, IO_WIDTH},
@@ -572,6 +622,22 @@ const BadAccess BAD_ACCESSES[] = {
      PAST_THE_END},
     {"CoprocessorHalfwordAtAnOddAddress", COPROCESSOR_BASE, COPROCESSOR_SIZE, 0x11, 16, true,
      "misaligned 16-bit access to memory"},
+    // The console faults on these; the model counts them and lets them have no effect.
+    {"IoWriteThroughAReadOnlyMapping", IO_BASE, IO_SIZE, IO_PORT_H_OUTPUT, 16, true, READ_ONLY_MAPPING, PROT_READ},
+    {"BlitterStartThroughAReadOnlyMapping", BLITTER_BASE, BLITTER_SIZE, BLIT_STATUS, 32, true, READ_ONLY_MAPPING,
+     PROT_READ},
+    {"VideoWriteThroughAReadOnlyMapping", VIDEO_MEMORY_BASE, VIDEO_MEMORY_SIZE, 0x1000, 16, true, READ_ONLY_MAPPING,
+     PROT_READ},
+    {"CoprocessorWriteThroughAReadOnlyMapping", COPROCESSOR_BASE, COPROCESSOR_SIZE, 0x10, 32, true,
+     READ_ONLY_MAPPING, PROT_READ},
+    {"IoWriteThroughAMappingWithoutAccess", IO_BASE, IO_SIZE, IO_PORT_H_OUTPUT, 16, true, READ_ONLY_MAPPING,
+     PROT_NONE},
+    {"IoReadThroughAMappingWithoutAccess", IO_BASE, IO_SIZE, IO_CLOCK_ENABLE, 16, false, NO_ACCESS_MAPPING,
+     PROT_NONE},
+    {"BlitterReadThroughAMappingWithoutAccess", BLITTER_BASE, BLITTER_SIZE, 0x24, 32, false, NO_ACCESS_MAPPING,
+     PROT_NONE},
+    {"VideoReadThroughAMappingWithoutAccess", VIDEO_MEMORY_BASE, VIDEO_MEMORY_SIZE, 0x1000, 16, false,
+     NO_ACCESS_MAPPING, PROT_NONE},
 };
 INSTANTIATE_TEST_SUITE_P(Bus, BadAccessTest, testing::ValuesIn(BAD_ACCESSES),
                          [](const auto &info) { return std::string(info.param.name); });
