@@ -30,10 +30,11 @@ skip() {
 }
 
 run_as=()
-base=$PWD/refusal-$case-$name
+# A folder of the case's own, its arguments in its name: cases of one program
+# run side by side (setgid and setgid own would otherwise share a copy).
+base=$PWD/refusal-$case${case_args:+-${case_args//[^A-Za-z0-9_+]/_}}-$name
 if [ "$case" = caps ]; then
   caps=$1 user=$2
-  base=$PWD/refusal-$case-$user-$name
   # Only root can give a file capabilities and run a program as another user.
   why_skipped="only root can set file capabilities and run gp2x-run as $user"
   [ "$(id -u)" = 0 ] || skip
